@@ -1,0 +1,23 @@
+# Every target of the project links kovinta_options: language level, warnings and
+# the Qt strictness defines live here and nowhere else.
+option(KOVINTA_WERROR "Treat compiler warnings as errors" OFF)
+option(KOVINTA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(kovinta_options INTERFACE)
+target_compile_features(kovinta_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(kovinta_options INTERFACE -Wall -Wextra
+  $<$<BOOL:${KOVINTA_WERROR}>:-Werror>)
+target_compile_definitions(kovinta_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_KEYWORDS
+  QT_USE_QSTRINGBUILDER)
+if(KOVINTA_SANITIZE)
+  target_compile_options(kovinta_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kovinta_options INTERFACE -fsanitize=address,undefined)
+endif()

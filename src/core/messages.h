@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Every text the program shows the user, with its English and Russian wording.
+// The language is chosen at the moment a message is logged. Placeholders are
+// QString::arg() style (%1, %2, ...). Diagnostic "DEBUG: " lines are English only
+// and are not listed here.
+enum class Msg {
+    CriticalErrorTag,  // "[Critical error] " + the error's message
+    UnableToWrite,     // %1 = path of the file
+    WindowCaption,     // same in both languages
+};
+
+QString messageText(Msg id, bool russian);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The program's settings, one field per key of kovinta.ini (blanks in the key
+// become underscores). Read once at start-up, written once at shutdown; between
+// the two, every part of the program changes the fields in memory only.
+struct TAppSettings {
+    // [Main]
+    bool topmost = false;
+    std::uint8_t language = 0;  // 0 English, anything else Russian
+    bool sniff_rutube_links = false;
+    bool sniff_http_links = false;
+    bool sniff_rtmp_links = false;
+    bool sniff_xml_links = false;
+    bool popup_on_link = false;
+    bool run_with_system = false;
+    bool auto_name_detection = false;
+    bool auto_start_downloading = false;
+    std::uint8_t timeout = 0;
+    std::uint8_t tries = 0;
+    QString rtmpdump_binary;  // read only
+    QString wget_binary;      // read only
+
+    // [Other]
+    bool debug_mode = false;
+    bool minimize_on_close = false;  // read only
+    QString user_agent = defaultUserAgent();  // read only
+    bool preserve_filenames = false;          // read only
+    std::uint8_t get_name_timeout = 0;        // read only
+
+    // [Proxy]
+    bool proxy_using = false;
+    bool proxy_type = false;  // false HTTP, true SOCKS4
+    QString proxy_address;
+    QString proxy_username;
+    QString proxy_password;  // in memory in the clear, in the file only protected
+    std::uint16_t proxy_port = 0;
+
+    // [Http]
+    bool wget_limit_speed = false;
+    std::int16_t wget_speed = 0;
+
+    // [Rtmp]
+    QString rtmpdump_flashver;
+    QString rtmpdump_player;
+
+    // [Service], read only: the service's addresses, settable by hand.
+    QString site_host;
+    QString descriptor_host;
+    QString track_info_prefix;
+    QString video_prefix;
+    QString api_prefix;
+
+    static QString defaultUserAgent();
+};
+
+// The one settings record of the running program.
+extern TAppSettings AppSettings;
