@@ -15,6 +15,7 @@ public:
 
     // The default key file: $XDG_DATA_HOME/kovinta/secret.key.
     static QString defaultKeyFilePath();
+    const QString& keyFilePath() const { return m_keyFilePath; }
     static QString prefix();
     static bool isProtected(const QString& stored);
 

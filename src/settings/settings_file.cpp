@@ -1,0 +1,301 @@
+#include "settings/settings_file.h"
+
+#include "core/app_error.h"
+#include "core/messages.h"
+#include "settings/ini_file.h"
+#include "settings/secret_box.h"
+#include "settings/setting_values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Sections and keys, spelled as a new file writes them.
+constexpr char kMain[] = "Main";
+constexpr char kProxy[] = "Proxy";
+constexpr char kHttp[] = "Http";
+constexpr char kOther[] = "Other";
+constexpr char kRtmp[] = "Rtmp";
+constexpr char kService[] = "Service";
+constexpr char kSave[] = "save";
+
+// At most this many recent save folders are written.
+constexpr qsizetype kMaxSaveFolders = 10;
+
+struct SettingsText {
+    enum class State { Missing, Unreadable, Read } state = State::Missing;
+    QByteArray bytes;
+};
+
+// A missing file (a dangling link too) is a fresh start; anything that exists
+// but is not a regular file we can read is unreadable, and must not be replaced
+// by a file that would lose what it holds.
+SettingsText readSettingsText(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        return {.state = SettingsText::State::Unreadable, .bytes = {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {.state = SettingsText::State::Unreadable, .bytes = {}};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.state = SettingsText::State::Unreadable, .bytes = {}};
+    return {.state = SettingsText::State::Read, .bytes = std::move(bytes)};
+}
+
+IniFile readIni(const QString& path)
+{
+    const SettingsText text = readSettingsText(path);
+    return text.state == SettingsText::State::Read ? IniFile(text.bytes) : IniFile();
+}
+
+class Reader final {
+public:
+    explicit Reader(const IniFile& ini) : m_ini(ini) {}
+
+    bool readSwitch(const char* section, const char* key, bool fallback) const
+    {
+        const std::optional<std::int64_t> n = integer(section, key);
+        return n ? *n != 0 : fallback;
+    }
+
+    // A number outside its field's range gives the default rather than the low
+    // bits of what was written.
+    template <typename T>
+    T readNumber(const char* section, const char* key, T fallback) const
+    {
+        const std::optional<std::int64_t> n = integer(section, key);
+        if (!n || *n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max())
+            return fallback;
+        return static_cast<T>(*n);
+    }
+
+    // Present with an empty value gives the empty text, not the default.
+    QString readText(const char* section, const char* key, const QString& fallback) const
+    {
+        const std::optional<QByteArray> raw = m_ini.value(section, key);
+        return raw ? QString::fromUtf8(limitValueLength(*raw)) : fallback;
+    }
+
+private:
+    std::optional<std::int64_t> integer(const char* section, const char* key) const
+    {
+        const std::optional<QByteArray> raw = m_ini.value(section, key);
+        return raw ? parseIntegerValue(limitValueLength(*raw)) : std::nullopt;
+    }
+
+    const IniFile& m_ini;
+};
+
+void writeSwitch(IniFile& ini, const char* section, const char* key, bool on)
+{
+    ini.setValue(section, key, on ? "1" : "0");
+}
+
+template <typename T>
+void writeNumber(IniFile& ini, const char* section, const char* key, T value)
+{
+    ini.setValue(section, key, QByteArray::number(value));
+}
+
+void writeText(IniFile& ini, const char* section, const char* key, const QString& value)
+{
+    ini.setValue(section, key, value.toUtf8());
+}
+
+// The names under which a save folder of position `from` or later could be read
+// back: plain decimal, no sign, no leading zero.
+bool isSaveKeyFrom(QByteArrayView name, qsizetype from)
+{
+    if (name.isEmpty() || (name.size() > 1 && name.front() == '0'))
+        return false;
+    qsizetype index = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return false;
+        if (index > from)
+            continue;  // already past `from`; only the digits still matter
+        index = index * 10 + (c - '0');
+    }
+    return index >= from;
+}
+
+bool isStorableFolder(const QString& item)
+{
+    // A line break cannot be stored in a value (the line would end there); such
+    // a folder could never be read back.
+    if (item.isEmpty() || item.contains(QLatin1Char('\n')) || item.contains(QLatin1Char('\r')))
+        return false;
+    return QFileInfo(item).isDir();
+}
+
+void writeSaveHistory(IniFile& ini, const QStringList& history)
+{
+    const qsizetype limit = std::min(history.size(), kMaxSaveFolders);
+    qsizetype written = 0;
+    for (; written < limit && isStorableFolder(history[written]); ++written)
+        ini.setValue(kSave, QByteArray::number(written), history[written].toUtf8());
+    // Positions left over from an earlier, longer list are removed: kept, they
+    // would bring a folder the user dropped back into the list.
+    ini.removeKeys(kSave, [written](QByteArrayView name) { return isSaveKeyFrom(name, written); });
+}
+
+}  // namespace
+
+void Load_settings(const QString& path, TAppSettings& settings, const SecretBox& secrets)
+{
+    const IniFile ini = readIni(path);
+    const Reader r(ini);
+
+    settings.site_host = r.readText(kService, "site host", QStringLiteral("rutube.ru"));
+    settings.descriptor_host = r.readText(kService, "descriptor host", QStringLiteral("bl.rutube.ru"));
+    settings.track_info_prefix = r.readText(kService, "track info prefix", QStringLiteral("http://rutube.ru/trackinfo/"));
+    settings.video_prefix = r.readText(kService, "video prefix", QStringLiteral("http://video.rutube.ru/"));
+    settings.api_prefix = r.readText(kService, "api prefix", QStringLiteral("https://rutube.ru/api/"));
+
+    settings.topmost = r.readSwitch(kMain, "topmost", false);
+    settings.language = r.readSwitch(kMain, "language", false) ? 1 : 0;
+    settings.sniff_rutube_links = r.readSwitch(kMain, "sniff rutube links", false);
+    settings.sniff_http_links = r.readSwitch(kMain, "sniff http links", false);
+    settings.sniff_rtmp_links = r.readSwitch(kMain, "sniff rtmp links", false);
+    settings.sniff_xml_links = r.readSwitch(kMain, "sniff xml links", false);
+    settings.popup_on_link = r.readSwitch(kMain, "popup on link", false);
+    settings.run_with_system = r.readSwitch(kMain, "run with system", false);
+    settings.auto_name_detection = r.readSwitch(kMain, "auto name detection", false);
+    settings.auto_start_downloading = r.readSwitch(kMain, "auto start downloading", false);
+    settings.timeout = r.readNumber<std::uint8_t>(kMain, "timeout", 60);
+    settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
+    settings.rtmpdump_binary = r.readText(kMain, "rtmpdump binary", QStringLiteral("rtmpdump"));
+    settings.wget_binary = r.readText(kMain, "wget binary", QStringLiteral("wget"));
+
+    settings.debug_mode = r.readSwitch(kOther, "debug mode", false);
+    settings.minimize_on_close = r.readSwitch(kOther, "minimize on close", false);
+    settings.user_agent = r.readText(kOther, "user agent", TAppSettings::defaultUserAgent());
+    settings.preserve_filenames = r.readSwitch(kOther, "preserve filenames", true);
+    settings.get_name_timeout = r.readNumber<std::uint8_t>(kOther, "get name timeout", 4);
+
+    settings.proxy_using = r.readSwitch(kProxy, "proxy using", false);
+    settings.proxy_type = r.readSwitch(kProxy, "proxy type", false);
+    settings.proxy_address = r.readText(kProxy, "proxy address", {});
+    settings.proxy_username = r.readText(kProxy, "proxy username", {});
+    const QString password = r.readText(kProxy, "proxy password", {});
+    // A plain value (written by hand) is the password itself; the next save
+    // stores it protected.
+    settings.proxy_password =
+        SecretBox::isProtected(password) ? secrets.unprotect(password).value_or(QString()) : password;
+    settings.proxy_port = r.readNumber<std::uint16_t>(kProxy, "proxy port", 0);
+
+    settings.wget_limit_speed = r.readSwitch(kHttp, "wget limit speed", false);
+    settings.wget_speed = r.readNumber<std::int16_t>(kHttp, "wget speed", 200);
+
+    settings.rtmpdump_flashver = r.readText(kRtmp, "rtmpdump flashver", QStringLiteral("WIN 10,1,102,64"));
+    settings.rtmpdump_player =
+        r.readText(kRtmp, "rtmpdump player", QStringLiteral("http://") + settings.site_host + QStringLiteral("/player.swf"));
+}
+
+void Save_settings(const QString& path, const TAppSettings& settings, const QStringList& save_history,
+                   const SecretBox& secrets)
+{
+    const bool russian = settings.language != 0;
+    const auto unableToWrite = [russian](const QString& file) {
+        return AppError(messageText(Msg::UnableToWrite, russian).arg(file));
+    };
+
+    const SettingsText old = readSettingsText(path);
+    if (old.state == SettingsText::State::Unreadable)
+        throw unableToWrite(path);
+    IniFile ini(old.bytes);
+
+    // The order fixes the layout of a new file: Main, Proxy, Http, Other, Rtmp, save.
+    writeSwitch(ini, kMain, "topmost", settings.topmost);
+    writeSwitch(ini, kMain, "sniff rutube links", settings.sniff_rutube_links);
+    writeSwitch(ini, kMain, "sniff http links", settings.sniff_http_links);
+    writeSwitch(ini, kMain, "sniff rtmp links", settings.sniff_rtmp_links);
+    writeSwitch(ini, kMain, "sniff xml links", settings.sniff_xml_links);
+    writeSwitch(ini, kMain, "popup on link", settings.popup_on_link);
+    writeSwitch(ini, kMain, "auto name detection", settings.auto_name_detection);
+    writeSwitch(ini, kMain, "auto start downloading", settings.auto_start_downloading);
+    writeSwitch(ini, kMain, "run with system", settings.run_with_system);
+    writeNumber(ini, kMain, "timeout", settings.timeout);
+    writeNumber(ini, kMain, "tries", settings.tries);
+    writeSwitch(ini, kProxy, "proxy type", settings.proxy_type);
+    writeSwitch(ini, kHttp, "wget limit speed", settings.wget_limit_speed);
+    writeSwitch(ini, kProxy, "proxy using", settings.proxy_using);
+    writeSwitch(ini, kOther, "debug mode", settings.debug_mode);
+    writeText(ini, kRtmp, "rtmpdump flashver", settings.rtmpdump_flashver);
+    writeText(ini, kRtmp, "rtmpdump player", settings.rtmpdump_player);
+    writeText(ini, kProxy, "proxy address", settings.proxy_address);
+    writeText(ini, kProxy, "proxy username", settings.proxy_username);
+
+    // Without a usable key the password is not written at all (never in the
+    // clear): its old line stays, the rest is saved, and the key's failure is
+    // reported afterwards.
+    bool keyFailed = false;
+    if (settings.proxy_password.isEmpty()) {
+        writeText(ini, kProxy, "proxy password", {});
+    } else {
+        try {
+            writeText(ini, kProxy, "proxy password", secrets.protect(settings.proxy_password));
+        } catch (const AppError&) {
+            keyFailed = true;
+        }
+    }
+
+    writeNumber(ini, kHttp, "wget speed", settings.wget_speed);
+    writeNumber(ini, kMain, "language", settings.language);
+    writeNumber(ini, kProxy, "proxy port", settings.proxy_port);
+    writeSaveHistory(ini, save_history);
+
+    // The program folder is made on the first write. The new text goes to a
+    // temporary file beside the target and is renamed over it, so a failure
+    // leaves the old file whole; a symbolic link is written through to its target.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw unableToWrite(path);
+    // Unbuffered: QSaveFile::commit() does not notice a write that fails while
+    // its buffer is flushed (a full disk, the file size limit) and would rename
+    // a cut-short file over the old one.
+    QSaveFile file(path);
+    const QByteArray text = ini.text();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit())
+        throw unableToWrite(path);
+
+    if (keyFailed)
+        throw unableToWrite(secrets.keyFilePath());
+}
+
+QStringList Read_save_history(const QString& path)
+{
+    const IniFile ini = readIni(path);
+    const QList<std::pair<QByteArray, QByteArray>> entries = ini.entries(kSave);
+
+    // Positions 0 .. n-1 only, n the number of entries: a key beyond them is
+    // never consulted. The first of duplicate keys counts.
+    QHash<QByteArray, QByteArray> firstValue;
+    for (const auto& [name, value] : entries)
+        if (!firstValue.contains(name))
+            firstValue.insert(name, value);
+
+    QStringList folders;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto found = firstValue.constFind(QByteArray::number(i));
+        if (found == firstValue.constEnd())
+            continue;
+        const QString folder = QString::fromUtf8(limitValueLength(*found));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    return folders;
+}
