@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+// File names and save locations. Paths use '/' only; the directory part of a path
+// runs up to and including its last '/'.
+
+// The longest file name the usual Linux file systems take, in bytes of UTF-8.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// A file name made from a track title or a typed name:
+//  1. an extension of exactly ".flv" is taken off and put back at the end; any
+//     other extension is treated as part of the name;
+//  2. leading and trailing blanks and control characters go;
+//  3. white space, the characters : ? / \ . , " * = > < |, NUL and numeric
+//     character references (&#1; to &#999999;) each become '_';
+//  4. runs of '_' become one '_';
+//  5. runs of "_-_" become '-';
+//  6. the name is cut at a character boundary so that it, with the ".flv" that
+//     is kept or that the download appends, fits in kMaxFileNameBytes.
+// The result never holds '/' and never is "." or "..", so it stays inside the
+// folder it is joined to. Blank input gives the empty text.
+QString Safe_file_name(const QString& name);
+
+// `fileName` placed in the folder that `fieldText` names: the field alone when it
+// ends in '/', else its directory part (its own file name is replaced); the file
+// name alone when the field is empty or holds no '/'.
+QString Join_save_path(const QString& fileName, const QString& fieldText);
+
+// `name` unchanged when its extension is exactly `extension`, else name + extension.
+QString Add_extension(const QString& name, const QString& extension);
+
+// Drops the first `head` and then the last `tail` characters; a text shorter than
+// what is dropped becomes empty.
+QString Cut_ends(const QString& text, int head, int tail);
+
+// `text` repeated `count` times.
+QString Repeat_string(const QString& text, int count);
+
+// From the last '.' of `name`, dot included, when no '/' follows it; else empty.
+QString fileExtension(const QString& name);
+// Up to and including the last '/'; empty when there is none.
+QString directoryPart(const QString& path);
+// After the last '/' (all of `path` when there is none).
+QString fileNamePart(const QString& path);
+
+// The save name after the user picked `folder` in the folder browser: the folder
+// with a trailing '/', followed by the file name of `fieldText` when
+// `preserveFileName` is set.
+QString folderChoiceText(const QString& folder, const QString& fieldText, bool preserveFileName);

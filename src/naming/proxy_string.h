@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+struct TAppSettings;
+
+// The proxy settings as one text: empty when no proxy is used, else
+// "http://ADDRESS:PORT" for an HTTP proxy or "socks=ADDRESS:PORT" for a SOCKS4
+// proxy. The address is taken as typed and nothing is checked. The user name and
+// password never go into it.
+QString Proxy_string(const TAppSettings& settings);
