@@ -1,0 +1,68 @@
+#pragma once
+
+#include "download/line_splitter.h"
+
+#include <QObject>
+#include <QString>
+
+class QProcess;
+
+// Runs one console tool at a time, hidden, and hands its output over line by
+// line (stdout and stderr merged, cut by LineSplitter). Event driven: lines and
+// the end arrive through the event loop of the thread that owns the runner.
+//
+// Every start is answered by exactly one terminated(), after the run's last
+// line: the tool's exit code; 128 + the signal number for a tool killed by a
+// signal (a crash); StoppedExitCode after stop(); StartFailedExitCode, preceded
+// by startFailed(), when the tool cannot be started.
+//
+// Tools run with LC_ALL=C, so that their output reads the same under every
+// locale (wget translates its "Length:" line), and die with the program.
+class ProcessRunner final : public QObject {
+    Q_OBJECT
+
+public:
+    // The code that reports a stop (on Windows, the code of a process that is
+    // still running).
+    static constexpr int StoppedExitCode = 259;
+    // As a shell reports a command it cannot run.
+    static constexpr int StartFailedExitCode = 127;
+
+    explicit ProcessRunner(QObject* parent = nullptr);
+    ~ProcessRunner() override;
+
+    // Splits `commandLine` (command_line.h) into the program and its arguments
+    // and starts the program without a shell. An empty command line does nothing
+    // and returns false. A run that is still going is stopped first, as by stop().
+    bool start(const QString& commandLine);
+    // Kills the tool (and anything it started in its process group) without
+    // waiting; terminated(StoppedExitCode) follows once the tool is gone. No
+    // lines of the stopped run are handed over any more.
+    void stop();
+    // True from start() until stop() or the termination report.
+    bool isRunning() const;
+    // The tool's process id while it runs, else 0.
+    qint64 processId() const;
+
+Q_SIGNALS:
+    void newLine(const QString& line, OutputType type);
+    void terminated(int exitCode);
+    void startFailed(const QString& commandLine);
+
+private:
+    void pump();
+    void onFinished(QProcess* process, int exitCode, bool crashed);
+    void onFailedToStart(QProcess* process);
+    void reportStartFailure(const QString& commandLine);
+    void finishRun();
+    void detach(QProcess* process);
+
+    QProcess* m_process = nullptr;
+    QString m_commandLine;
+    LineSplitter m_splitter;
+    quint64 m_generation = 0;  // changes whenever a run starts or ends, to notice it from a slot
+    int m_exitCode = 0;
+    bool m_exited = false;
+    quint64 m_pumpingGeneration = 0;  // the run whose output is being handed over
+    bool m_starting = false;
+};

@@ -1,0 +1,93 @@
+#include "download/tool_output.h"
+
+#include <algorithm>
+
+namespace {
+
+// The expressions are matched as they are, case-sensitive and without options.
+const QString& rtmpProgressExpression()
+{
+    static const QString expression = QStringLiteral(R"(^(.+)\s/.+\((.*)\..+\)$)");
+    return expression;
+}
+
+const QString& wgetLengthExpression()
+{
+    static const QString expression = QStringLiteral(R"(^\w{6}:\s(\d{1,})\s.+$)");
+    return expression;
+}
+
+const QString& wgetProgressExpression()
+{
+    static const QString expression = QStringLiteral(R"(([0-9]+)K.+\s(.*)%.+$)");
+    return expression;
+}
+
+std::optional<int> toInt32(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+int clampPercent(int value)
+{
+    return std::clamp(value, 0, 100);
+}
+
+}  // namespace
+
+ToolOutputParser::ToolOutputParser(const QLocale& locale)
+    : m_rtmpProgress(rtmpProgressExpression()),
+      m_wgetLength(wgetLengthExpression()),
+      m_wgetProgress(wgetProgressExpression()),
+      m_locale(locale)
+{
+}
+
+ProgressUpdate ToolOutputParser::rtmpdumpLine(const QString& line)
+{
+    ProgressUpdate update;
+    m_rtmpProgress.setSubject(line);
+    if (!m_rtmpProgress.match())
+        return update;
+    const auto percent = toInt32(m_rtmpProgress.group(2));
+    if (!percent)
+        return update;
+    update.gauge = clampPercent(*percent);
+    update.downloaded = m_rtmpProgress.group(1);
+    return update;
+}
+
+ProgressUpdate ToolOutputParser::wgetLine(const QString& line)
+{
+    ProgressUpdate update;
+    m_wgetLength.setSubject(line);
+    if (m_wgetLength.match()) {
+        const auto bytes = toInt32(m_wgetLength.group(1));
+        if (!bytes)
+            return update;
+        update.total = formatMegabytes(*bytes / 1048576.0, m_locale);
+    }
+    m_wgetProgress.setSubject(line);
+    if (m_wgetProgress.match()) {
+        const auto kilobytes = toInt32(m_wgetProgress.group(1));
+        if (!kilobytes)
+            return update;
+        if (*kilobytes != 0)
+            update.downloaded = formatMegabytes(*kilobytes / 1024.0, m_locale);
+        const auto percent = toInt32(m_wgetProgress.group(2));
+        if (!percent)
+            return update;
+        update.gauge = clampPercent(*percent);
+    }
+    return update;
+}
+
+QString formatMegabytes(double megabytes, const QLocale& locale)
+{
+    // Thousands separators always, also under the C locale, which leaves them out by default.
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return grouped.toString(megabytes, 'f', 2).rightJustified(4) + QStringLiteral(" MB");
+}

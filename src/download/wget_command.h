@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+struct TAppSettings;
+
+struct WgetRequest {
+    QString toolPath;    // already resolved (tool_path.h)
+    QString link;        // the stream address
+    QString outputFile;  // the file to write, extension already settled
+    QString proxy;       // the proxy string of the moment: "http://A:P", "socks=A:P" or empty
+};
+
+// The wget command line: the quoted tool path, then --user-agent, --tries,
+// --read-timeout, -O, the proxy piece (-e http_proxy=... or --no-proxy), the rate
+// limit when it is on, and the link after "--", every value quoted
+// (command_line.h) and every piece introduced by one blank.
+QString wgetCommandLine(const TAppSettings& settings, const WgetRequest& request);
