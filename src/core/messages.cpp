@@ -16,6 +16,8 @@ constexpr Entry kCatalogue[] = {
     {Msg::CriticalErrorTag, u"[Critical error] ", u"[Критическая ошибка] "},
     {Msg::UnableToWrite, u"Unable to write to %1", u"Невозможно записать в %1"},
     {Msg::WindowCaption, u"Kovinta 0.1.9b", u"Kovinta 0.1.9b"},
+    {Msg::PatternFileMissing, u"[Warning] Could not open file \"%1\". Using default expressions.",
+     u"[Уведомление] Не удаётся открыть файл \"%1\", содержащий правила разбора ссылок. Будут использоваться правила, вшитые в программу."},
 };
 
 constexpr bool catalogueInEnumOrder()
@@ -36,4 +38,9 @@ QString messageText(Msg id, bool russian)
         return {};
     const Entry& e = kCatalogue[index];
     return QString::fromUtf16(russian ? e.russian : e.english);
+}
+
+int messageCount()
+{
+    return static_cast<int>(std::size(kCatalogue));
 }

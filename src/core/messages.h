@@ -10,6 +10,9 @@ enum class Msg {
     CriticalErrorTag,  // "[Critical error] " + the error's message
     UnableToWrite,     // %1 = path of the file
     WindowCaption,     // same in both languages
+    PatternFileMissing,  // %1 = bare file name of the pattern file
 };
 
 QString messageText(Msg id, bool russian);
+// How many messages the catalogue holds (ids 0 .. count-1).
+int messageCount();

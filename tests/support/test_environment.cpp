@@ -32,6 +32,9 @@ void setUpProcessEnvironment()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     QDir().mkpath(root + QStringLiteral("/home/.config"));
     QDir().mkpath(root + QStringLiteral("/home/Downloads"));
+    // Widget tests run without a display unless a test asks for a real X server.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 QString home()

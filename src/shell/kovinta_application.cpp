@@ -1,0 +1,37 @@
+#include "shell/kovinta_application.h"
+
+#include "core/app_error.h"
+
+#include <cstdio>
+#include <exception>
+
+KovintaApplication::KovintaApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kovinta"));
+    setApplicationDisplayName(QStringLiteral("Kovinta"));
+    setApplicationVersion(QStringLiteral("0.1.9b"));
+    setDesktopFileName(QStringLiteral("kovinta"));
+    setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+}
+
+bool KovintaApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError& error) {
+        report(error.message());
+    } catch (const std::exception& error) {
+        report(QString::fromUtf8(error.what()));
+    } catch (...) {
+        report(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void KovintaApplication::report(const QString& message)
+{
+    if (m_handler)
+        m_handler(message);
+    else
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}

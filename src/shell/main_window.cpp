@@ -1,0 +1,252 @@
+// Start-up, shutdown, the log and the keyboard shortcuts of the window.
+#include "shell/main_window.h"
+
+#include "core/app_error.h"
+#include "core/run_state.h"
+#include "settings/app_settings.h"
+#include "settings/secret_box.h"
+#include "settings/settings_file.h"
+#include "shell/log_text.h"
+#include "shell/shortcuts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <cstdio>
+
+Tfrm_main::Tfrm_main(Options options, QWidget* parent)
+    : QMainWindow(parent), m_options(std::move(options))
+{
+    m_secrets = std::make_unique<SecretBox>(m_options.secretKeyFile.isEmpty() ? SecretBox::defaultKeyFilePath()
+                                                                              : m_options.secretKeyFile);
+    Create_controls();
+    qApp->installEventFilter(this);
+    connect(Exit1, &QAction::triggered, this, &Tfrm_main::Exit1Click);
+    FormCreate();
+}
+
+Tfrm_main::~Tfrm_main()
+{
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+QString Tfrm_main::Local_dir() const
+{
+    return m_options.folder.dir;
+}
+
+QString Tfrm_main::SettingsPath() const
+{
+    return Local_dir() + QStringLiteral("kovinta.ini");
+}
+
+QString Tfrm_main::Text(Msg id) const
+{
+    return messageText(id, AppSettings.language != 0);
+}
+
+void Tfrm_main::Log(const QString& text)
+{
+    const QStringList lines = logLines(text);
+    QTextDocument* document = m_log->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    bool pristine = document->blockCount() == 1 && document->isEmpty();
+    for (const QString& line : lines) {
+        if (!pristine)
+            cursor.insertBlock();
+        pristine = false;
+        cursor.insertText(line);
+        if (m_logEcho)
+            m_logEcho(line);
+        else if (m_shuttingDown)  // the pane goes away with the window: keep what shutdown reports
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    }
+    m_log->setTextCursor(cursor);
+    m_log->ensureCursorVisible();
+}
+
+void Tfrm_main::Debug(const QString& text)
+{
+    if (AppSettings.debug_mode)
+        Log(QStringLiteral("DEBUG: ") + text);
+}
+
+void Tfrm_main::app_events1Exception(const QString& message)
+{
+    Log(Text(Msg::CriticalErrorTag) + message);
+}
+
+void Tfrm_main::FormCreate()
+{
+    Load_settings(SettingsPath(), AppSettings, *m_secrets);
+
+    // No language file is read yet: the built-in English captions stay.
+    cb_lng->setEnabled(false);
+
+    setWindowTitle(Text(Msg::WindowCaption));
+
+    const QStringList history = Read_save_history(SettingsPath());
+    edt_savename->addItems(history);
+    edt_savename->setEditText(history.isEmpty() ? m_options.folder.saveDir : history.first());
+
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_main->show();
+}
+
+void Tfrm_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tfrm_main::FormShow()
+{
+    pgc->setCurrentIndex(0);
+    RunState.window_shown = true;
+}
+
+void Tfrm_main::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void Tfrm_main::FormActivate()
+{
+    chk_topmost->setChecked(AppSettings.topmost);
+}
+
+void Tfrm_main::closeEvent(QCloseEvent* event)
+{
+    if (m_shuttingDown) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        ShowHide();
+        return;
+    }
+    FormClose();
+    event->accept();
+    m_shuttingDown = true;
+    QCoreApplication::exit(0);
+}
+
+bool Tfrm_main::FormCloseQuery()
+{
+    return !AppSettings.minimize_on_close;
+}
+
+void Tfrm_main::FormClose()
+{
+    if (RunState.http_download_running || RunState.rtmp_download_running)
+        Stop_download();
+}
+
+void Tfrm_main::Stop_download()
+{
+    // No tool can run before the download engine is wired in.
+}
+
+void Tfrm_main::Exit1Click()
+{
+    m_shuttingDown = true;
+    QCoreApplication::exit(0);
+}
+
+void Tfrm_main::Save_all_settings()
+{
+    QStringList history;
+    for (int i = 0; i < edt_savename->count(); ++i)
+        history << edt_savename->itemText(i);
+    try {
+        Save_settings(SettingsPath(), AppSettings, history, *m_secrets);
+    } catch (const AppError& error) {
+        app_events1Exception(error.message());
+    }
+}
+
+void Tfrm_main::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_shuttingDown = true;
+    Save_all_settings();
+}
+
+bool Tfrm_main::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the window sees every key press first, then the focused control gets it.
+    // A press that no control accepts travels up through the parents, past this filter
+    // again each time: it is handled once, until the next release.
+    if (event->type() == QEvent::KeyRelease) {
+        m_lastKeyPress = {};
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const KeyPressSeen seen{event, key->key()};
+        if (seen != m_lastKeyPress) {
+            m_lastKeyPress = seen;
+            if (!key->isAutoRepeat())
+                FormKeyDown(key->key(), key->modifiers());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (shortcutFor(key, modifiers)) {
+    case ShortcutAction::BrowseSaveFolder:
+    case ShortcutAction::BrowseSaveFile:
+        break;  // the save choosers are not wired in yet
+    case ShortcutAction::OpenSaveFolder:
+        if (const auto folder = folderToOpen(edt_savename->currentText(), Local_dir()))
+            Open_folder(*folder);
+        break;
+    case ShortcutAction::ShowHide:
+        ShowHide();
+        break;
+    case ShortcutAction::None:
+        break;
+    }
+}
+
+void Tfrm_main::Open_folder(const QString& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void Tfrm_main::ShowHide()
+{
+    if (RunState.window_hidden || !isVisible()) {
+        showNormal();
+        raise();
+        activateWindow();
+        RunState.window_hidden = false;
+        return;
+    }
+    // Never hide into a tray that does not exist: the window would be out of reach.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    RunState.window_hidden = true;
+}

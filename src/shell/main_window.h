@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/messages.h"
+#include "core/program_folder.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class ImageList;
+class SecretBox;
+
+// The program's one window. Its controls keep the names the rest of the program
+// uses (also as objectName); its handlers are defined beside the subsystem they
+// belong to (`*_handlers.cpp` in each folder of src/).
+class Tfrm_main final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    struct Options {
+        ProgramFolder folder;
+        QString secretKeyFile;  // empty: the per-user default
+    };
+
+    explicit Tfrm_main(Options options, QWidget* parent = nullptr);
+    ~Tfrm_main() override;
+
+    // --- start-up, shutdown, log (core) ---
+    QString Local_dir() const;
+    const ProgramFolder& programFolder() const { return m_options.folder; }
+    QString SettingsPath() const;
+    void Log(const QString& text);
+    void Log(Msg id) { Log(Text(id)); }
+    void Debug(const QString& text);  // only in debug mode, English only
+    QString Text(Msg id) const;       // the message in the language chosen now
+    void app_events1Exception(const QString& message);
+    // Every logged line is also handed here (headless use prints it).
+    void setLogEcho(std::function<void(const QString&)> echo) { m_logEcho = std::move(echo); }
+    // Saves the settings now (a desktop logout may not let the program end normally).
+    void Save_all_settings();
+    // The tray menu's "Exit": ends the program without the close query; settings are saved.
+    void Exit1Click();
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void ShowHide();
+    void Open_folder(const QString& folder);
+
+    // --- links and names (src/core/link_handlers.cpp, src/naming/naming_handlers.cpp) ---
+
+    // --- download engine (src/download/download_handlers.cpp, src/shell/log_pane_handlers.cpp) ---
+
+    // --- controls (names as everywhere in the program) ---
+    QTabWidget* pgc = nullptr;
+    QWidget* ts_link_download = nullptr;
+    QWidget* ts_settings = nullptr;
+    QSplitter* spl_hor = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    QStatusBar* advbar = nullptr;
+    QLabel* advbar_panel[3] = {};
+    QProgressBar* gprg = nullptr;
+
+    QGroupBox* grp_rtmp = nullptr;
+    QLabel* edt_ads_label = nullptr;
+    QLineEdit* edt_ads = nullptr;
+    QLabel* lblFileName = nullptr;
+    QLabel* lbl_get_name = nullptr;
+    QLabel* lbl_get_name_brace = nullptr;
+    QComboBox* edt_savename = nullptr;
+    QPushButton* btn_download = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QCheckBox* chk_topmost = nullptr;
+    QPushButton* btn_browse = nullptr;
+    QFrame* bvl_main = nullptr;
+    QFrame* bvl_main2 = nullptr;
+
+    QWidget* btngrp_panel = nullptr;
+    QButtonGroup* btngrp = nullptr;
+    QStackedWidget* pgc_settings = nullptr;
+    QWidget* ts_main = nullptr;
+    QWidget* ts_http = nullptr;
+    QWidget* ts_rtmp = nullptr;
+    QWidget* ts_proxy = nullptr;
+    QWidget* ts_about = nullptr;
+
+    QLabel* lbl_clp = nullptr;
+    QCheckBox* chk_sniff_rutube = nullptr;
+    QCheckBox* chk_sniff_xml = nullptr;
+    QCheckBox* chk_sniff_http = nullptr;
+    QCheckBox* chk_sniff_rtmp = nullptr;
+    QLabel* lbl_link_action = nullptr;
+    QCheckBox* chk_popup_on_link = nullptr;
+    QCheckBox* chk_name_detect = nullptr;
+    QCheckBox* chk_autodownload = nullptr;
+    QComboBox* cb_lng = nullptr;
+    QCheckBox* chk_sysload = nullptr;
+    QCheckBox* chk_debug_mode = nullptr;
+    QLabel* lbl_download_timeout = nullptr;
+    QSpinBox* se_timeout = nullptr;
+    QLabel* lbl_timeout_sec = nullptr;
+    QLabel* lbl_download_tries = nullptr;
+    QSpinBox* se_download_tries = nullptr;
+
+    QCheckBox* chk_wget_speed_limit = nullptr;
+    QSpinBox* se_limit = nullptr;
+    QLabel* lbl_speed = nullptr;
+
+    QLabel* lbledt_flash_label = nullptr;
+    QLineEdit* lbledt_flash = nullptr;
+    QLabel* lbledt_player_label = nullptr;
+    QLineEdit* lbledt_player = nullptr;
+
+    QCheckBox* chk_proxy = nullptr;
+    QLabel* lblProxyType = nullptr;
+    QComboBox* cbProxyType = nullptr;
+    QLabel* lblProxyAddress = nullptr;
+    QLineEdit* edtProxyAddress = nullptr;
+    QLabel* lblProxyPort = nullptr;
+    QLineEdit* medtproxyport = nullptr;
+    QLabel* lblProxyUsername = nullptr;
+    QLineEdit* edtProxyUsername = nullptr;
+    QLabel* lblProxyPassword = nullptr;
+    QLineEdit* edtProxyPassword = nullptr;
+
+    QLabel* lbl_about = nullptr;
+    QLabel* lbl_lnk_desc = nullptr;
+    QPlainTextEdit* mmo_about = nullptr;
+
+    // --- non-visual objects ---
+    QObject* doscom = nullptr;  // the tool runner arrives with the download engine
+    QFileDialog* dlg_savefile = nullptr;  // made by Save_dialog() on first use
+    QFileDialog* Save_dialog();
+    QSystemTrayIcon* tray_main = nullptr;
+    QMenu* pm_tray = nullptr;
+    QAction* pm_showhide = nullptr;
+    QAction* pm_settings = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* pm_log = nullptr;
+    QAction* Copy1 = nullptr;
+    QMenu* Saveas1 = nullptr;
+    QAction* Clipboard1 = nullptr;
+    QAction* File2 = nullptr;
+    QAction* Clear1 = nullptr;
+    QObject* app_events1 = nullptr;
+    QTimer* tmr_autoname = nullptr;
+    ImageList* il_tray = nullptr;
+    ImageList* il_pm_tray = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Create_controls();  // the layout, in main_window_layout.cpp
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void Stop_download();
+
+    Options m_options;
+    std::unique_ptr<SecretBox> m_secrets;
+    std::function<void(const QString&)> m_logEcho;
+    bool m_shuttingDown = false;
+    bool m_destroyed = false;
+    struct KeyPressSeen {
+        const QEvent* event = nullptr;
+        int key = 0;
+        bool operator==(const KeyPressSeen&) const = default;
+    };
+    KeyPressSeen m_lastKeyPress;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/run_state.h"
+#include "settings/app_settings.h"
+#include "shell/main_window.h"
+#include "test_environment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A window over a fresh program folder, with the shared records reset.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppSettings = TAppSettings{};
+        RunState = TRunState{};
+        programDir = test_env::freshDir(QStringLiteral("program")) + QLatin1Char('/');
+        saveDir = test_env::freshDir(QStringLiteral("save")) + QLatin1Char('/');
+    }
+    void TearDown() override { window.reset(); }
+
+    ProgramFolder folder() const
+    {
+        ProgramFolder f;
+        f.dir = programDir;
+        f.saveDir = saveDir;
+        return f;
+    }
+    void writeIni(const QByteArray& text) { test_env::writeFile(programDir + QStringLiteral("kovinta.ini"), text); }
+    QByteArray readIni() const { return test_env::readFile(programDir + QStringLiteral("kovinta.ini")); }
+
+    Tfrm_main& open()
+    {
+        window = std::make_unique<Tfrm_main>(Tfrm_main::Options{folder(), {}});
+        return *window;
+    }
+    void shutDown() { window.reset(); }
+
+    template <typename T>
+    T* control(const char* name) const
+    {
+        T* found = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString programDir;
+    QString saveDir;
+    std::unique_ptr<Tfrm_main> window;
+};

@@ -1,0 +1,62 @@
+#include "shell/log_text.h"
+#include "shell/shortcuts.h"
+
+#include "test_environment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+TEST(LogLines, SplitsAtCrLfAndLf)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {QStringLiteral("one"), {QStringLiteral("one")}},
+        {QStringLiteral("a\r\nb\r\nc"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a\r\n"), {QStringLiteral("a"), QString()}},
+        {QStringLiteral("cr\ronly"), {QStringLiteral("cr\ronly")}},
+        {QString(), {QString()}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(Shortcuts, CtrlIsNeededAndShiftLeavesOnlyS)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        ShortcutAction action;
+    } cases[] = {
+        {Qt::Key_S, ctrl, ShortcutAction::BrowseSaveFile},
+        {Qt::Key_S, ctrlShift, ShortcutAction::BrowseSaveFolder},
+        {Qt::Key_D, ctrl, ShortcutAction::OpenSaveFolder},
+        {Qt::Key_W, ctrl, ShortcutAction::ShowHide},
+        {Qt::Key_W, ctrlAlt, ShortcutAction::ShowHide},
+        {Qt::Key_D, ctrlShift, ShortcutAction::None},
+        {Qt::Key_W, ctrlShift, ShortcutAction::None},
+        {Qt::Key_S, Qt::NoModifier, ShortcutAction::None},
+        {Qt::Key_D, Qt::AltModifier, ShortcutAction::None},
+        {Qt::Key_X, ctrl, ShortcutAction::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shortcutFor(c.key, c.modifiers), c.action) << c.key << " " << c.modifiers.toInt();
+}
+
+TEST(FolderToOpen, FollowsTheSaveLocation)
+{
+    const QString folder = test_env::freshDir(QStringLiteral("open"));
+    const QString program = QStringLiteral("/program/folder/");
+    EXPECT_EQ(folderToOpen(QString(), program), std::nullopt);
+    EXPECT_EQ(folderToOpen(QStringLiteral("video.flv"), program), program);
+    EXPECT_EQ(folderToOpen(folder + QStringLiteral("/video.flv"), program), folder);
+    EXPECT_EQ(folderToOpen(folder + QStringLiteral("/"), program), folder);
+    EXPECT_EQ(folderToOpen(QStringLiteral("/video.flv"), program), QStringLiteral("/"));
+    EXPECT_EQ(folderToOpen(folder + QStringLiteral("/gone/video.flv"), program), std::nullopt);
+}
