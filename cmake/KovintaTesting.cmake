@@ -13,8 +13,6 @@ function(kovinta_add_gtest)
     target_link_libraries(${T_NAME} PRIVATE kovinta_test_main)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kovinta_options GTest::gtest GTest::gmock)
-  target_compile_definitions(${T_NAME} PRIVATE
-    KOVINTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVINTA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

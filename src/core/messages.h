@@ -11,6 +11,24 @@ enum class Msg {
     UnableToWrite,     // %1 = path of the file
     WindowCaption,     // same in both languages
     PatternFileMissing,  // %1 = bare file name of the pattern file
+    // The download engine.
+    OutputFileName,        // %1 = the file the tool writes
+    RtmpAddress,           // %1 = the RTMP address as matched; same in both languages
+    Downloading,
+    DownloadComplete,
+    OperationCanceled,
+    DownloadFailed,        // %1 = the tool's exit code
+    UnableToKill,
+    BalloonTitle,          // same in both languages
+    BalloonComplete,
+    ToolDoesNotExist,      // %1 = the command line
+    WgetCannotUseSocks,
+    LogCopied,
+    LogSaved,              // %1 = the program folder, ending in '/'
+    // Links and names.
+    FileNameError,
+    SaveAsTitle,           // the save-file dialog's title
+    SelectFolderTitle,     // the folder browser's caption
 };
 
 QString messageText(Msg id, bool russian);

@@ -4,9 +4,12 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -33,14 +36,32 @@ void killTree(QProcess* process)
         ::kill(pid, SIGKILL);
 }
 
+// A read of at least this much means the tool is writing in bulk: read again at
+// once. Less is a trickle, read again after the pause.
+constexpr qsizetype kBulkRead = 16 * 1024;
+// At most this much is handed to the splitter in one go, so that a flood of
+// output still lets the window in between.
+constexpr qsizetype kMaxRead = 1024 * 1024;
+// What the pipe can hold meanwhile (best effort; the default is 64 KiB).
+constexpr int kPipeSize = 1024 * 1024;
+
 }  // namespace
 
-ProcessRunner::ProcessRunner(QObject* parent) : QObject(parent) {}
+ProcessRunner::ProcessRunner(QObject* parent) : QObject(parent)
+{
+    m_readPause.setSingleShot(true);
+    m_readPause.setInterval(1);
+    connect(&m_readPause, &QTimer::timeout, this, [this] {
+        if (m_outputNotifier != nullptr)
+            m_outputNotifier->setEnabled(true);
+    });
+}
 
 ProcessRunner::~ProcessRunner()
 {
     // A tool must not outlive the program: kill what still runs and reap it
     // (after SIGKILL that takes no time), without reporting anything any more.
+    closeOutput();
     const auto processes = findChildren<QProcess*>(Qt::FindDirectChildrenOnly);
     for (QProcess* process : processes) {
         process->disconnect(this);
@@ -59,8 +80,22 @@ bool ProcessRunner::start(const QString& commandLine)
         stop();
     const QString program = arguments.takeFirst();
 
+    // stdout and stderr share one pipe; the child gets its write end below.
+    int pipeFds[2] = {-1, -1};
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        m_commandLine = commandLine;
+        QMetaObject::invokeMethod(this, [this, commandLine] { reportStartFailure(commandLine); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(pipeFds[0], F_SETPIPE_SZ, kPipeSize);
+    const int writeFd = pipeFds[1];
+
     auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::MergedChannels);
+    // QProcess makes no output pipes of its own; the modifier points both
+    // channels at ours.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
     // The tools never read input; a closed input can never leave one waiting.
     process->setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -76,7 +111,9 @@ bool ProcessRunner::start(const QString& commandLine)
     // thread, alive as long as the program). A parent that died before prctl()
     // sends no signal, hence the getppid() check.
     const pid_t parentPid = ::getpid();
-    process->setChildProcessModifier([parentPid] {
+    process->setChildProcessModifier([parentPid, writeFd] {
+        ::dup2(writeFd, STDOUT_FILENO);
+        ::dup2(writeFd, STDERR_FILENO);
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parentPid)
@@ -90,7 +127,10 @@ bool ProcessRunner::start(const QString& commandLine)
     m_exited = false;
     ++m_generation;
 
-    connect(process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::pump);
+    m_outputFd = pipeFds[0];
+    m_outputEof = false;
+    m_outputNotifier = new QSocketNotifier(m_outputFd, QSocketNotifier::Read, this);
+    connect(m_outputNotifier, &QSocketNotifier::activated, this, &ProcessRunner::onOutputReady);
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
         onFinished(process, exitCode, status == QProcess::CrashExit);
     });
@@ -102,6 +142,9 @@ bool ProcessRunner::start(const QString& commandLine)
     m_starting = true;
     process->start(program, arguments);
     m_starting = false;
+    // Only the child writes: the end of its output is seen once it (and whatever
+    // it started) has gone.
+    ::close(writeFd);
     return true;
 }
 
@@ -113,6 +156,7 @@ void ProcessRunner::stop()
     m_process = nullptr;
     m_exited = false;
     ++m_generation;
+    closeOutput();
     detach(process);
 }
 
@@ -136,11 +180,13 @@ void ProcessRunner::pump()
     const quint64 generation = m_generation;
     const quint64 outerGeneration = m_pumpingGeneration;
     m_pumpingGeneration = generation;
-    QProcess* const process = m_process;
     std::vector<OutputLine> lines;
-    while (generation == m_generation && process->bytesAvailable() > 0) {
+    while (generation == m_generation) {
+        const QByteArray bytes = readOutput();
+        if (bytes.isEmpty())
+            break;
         lines.clear();
-        m_splitter.feed(process->readAll(), lines);
+        m_splitter.feed(bytes, lines);
         for (const OutputLine& line : lines) {
             Q_EMIT newLine(line.text, line.type);
             if (generation != m_generation)
@@ -150,6 +196,57 @@ void ProcessRunner::pump()
     m_pumpingGeneration = outerGeneration;
     if (generation == m_generation && m_exited)
         finishRun();
+}
+
+void ProcessRunner::onOutputReady()
+{
+    m_outputNotifier->setEnabled(false);
+    m_readTotal = 0;
+    pump();
+    // The run may have ended or been stopped while its lines were handed over.
+    if (m_outputNotifier == nullptr || m_outputEof)
+        return;
+    if (m_readTotal >= kBulkRead)
+        m_outputNotifier->setEnabled(true);
+    else
+        m_readPause.start();
+}
+
+QByteArray ProcessRunner::readOutput()
+{
+    QByteArray bytes;
+    if (m_outputFd < 0 || m_outputEof)
+        return bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() < kMaxRead) {
+        const ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+            continue;
+        }
+        if (n == 0) {
+            // Every writer has gone; a pipe at its end reads as ready for ever.
+            m_outputEof = true;
+            if (m_outputNotifier != nullptr)
+                m_outputNotifier->setEnabled(false);
+        } else if (errno == EINTR) {
+            continue;
+        }
+        break;
+    }
+    m_readTotal += bytes.size();
+    return bytes;
+}
+
+void ProcessRunner::closeOutput()
+{
+    m_readPause.stop();
+    delete m_outputNotifier;
+    m_outputNotifier = nullptr;
+    if (m_outputFd >= 0)
+        ::close(m_outputFd);
+    m_outputFd = -1;
+    m_outputEof = false;
 }
 
 void ProcessRunner::onFinished(QProcess* process, int exitCode, bool crashed)
@@ -169,6 +266,7 @@ void ProcessRunner::onFailedToStart(QProcess* process)
         return;
     m_process = nullptr;
     ++m_generation;
+    closeOutput();
     process->disconnect(this);
     process->deleteLater();
     const QString commandLine = m_commandLine;
@@ -194,6 +292,7 @@ void ProcessRunner::finishRun()
     m_process = nullptr;
     m_exited = false;
     ++m_generation;
+    closeOutput();
     process->disconnect(this);
     process->deleteLater();
     Q_EMIT terminated(exitCode);

@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QProcess;
+class QSocketNotifier;
 
 // Runs one console tool at a time, hidden, and hands its output over line by
 // line (stdout and stderr merged, cut by LineSplitter). Event driven: lines and
@@ -18,6 +20,11 @@ class QProcess;
 //
 // Tools run with LC_ALL=C, so that their output reads the same under every
 // locale (wget translates its "Length:" line), and die with the program.
+//
+// The output comes through a pipe of the runner's own rather than QProcess's: a
+// trickle of tiny writes (wget's dot progress is one write per kilobyte) is read
+// at most once a millisecond, so a download costs the program a few thousand
+// wake-ups instead of one per kilobyte. Bulk output is read at once.
 class ProcessRunner final : public QObject {
     Q_OBJECT
 
@@ -51,6 +58,9 @@ Q_SIGNALS:
 
 private:
     void pump();
+    void onOutputReady();
+    QByteArray readOutput();
+    void closeOutput();
     void onFinished(QProcess* process, int exitCode, bool crashed);
     void onFailedToStart(QProcess* process);
     void reportStartFailure(const QString& commandLine);
@@ -58,6 +68,11 @@ private:
     void detach(QProcess* process);
 
     QProcess* m_process = nullptr;
+    int m_outputFd = -1;  // read end of the tool's stdout and stderr
+    QSocketNotifier* m_outputNotifier = nullptr;
+    QTimer m_readPause;   // re-arms the notifier after a small read
+    bool m_outputEof = false;
+    qsizetype m_readTotal = 0;  // bytes read since the notifier last fired
     QString m_commandLine;
     LineSplitter m_splitter;
     quint64 m_generation = 0;  // changes whenever a run starts or ends, to notice it from a slot

@@ -11,8 +11,8 @@ QString wgetCommandLine(const TAppSettings& settings, const WgetRequest& request
     line += u" --tries " + quoteArgument(QString::number(settings.tries));
     line += u" --read-timeout " + quoteArgument(QString::number(settings.timeout));
     line += u" -O " + quoteArgument(request.outputFile);
-    // wget has no SOCKS support: a "socks=" proxy string goes in as it is and
-    // wget fails on it, which reaches the user as a failed download.
+    // The proxy string goes in as it is. wget has no SOCKS support: Http_download
+    // refuses a SOCKS proxy before a command line is built.
     if (settings.proxy_using)
         line += u" -e http_proxy=" + quoteArgument(request.proxy);
     else

@@ -2,6 +2,8 @@
 #include "shell/main_window.h"
 
 #include "core/app_error.h"
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
 #include "core/run_state.h"
 #include "settings/app_settings.h"
 #include "settings/secret_box.h"
@@ -13,14 +15,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -32,6 +32,10 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Create_controls();
     qApp->installEventFilter(this);
     connect(Exit1, &QAction::triggered, this, &Tfrm_main::Exit1Click);
+    Connect_link_handlers();
+    Connect_naming_handlers();
+    Connect_download_handlers();
+    Connect_log_pane_handlers();
     FormCreate();
 }
 
@@ -97,9 +101,15 @@ void Tfrm_main::FormCreate()
 
     setWindowTitle(Text(Msg::WindowCaption));
 
-    const QStringList history = Read_save_history(SettingsPath());
-    edt_savename->addItems(history);
-    edt_savename->setEditText(history.isEmpty() ? m_options.folder.saveDir : history.first());
+    OutputMatcher = std::make_unique<RegexMatcher>();
+    ClipboardMatcher = std::make_unique<RegexMatcher>();
+    LinkPatternTable = std::make_unique<::LinkPatternTable>();
+    SniffedKinds = std::make_unique<::SniffedKinds>();
+    // The user's own pattern file in the program folder, else the shipped sample.
+    Load_exa(programFolder().dataFile(kLinkPatternFileName));
+
+    Load_save_history();
+    edt_savename->setEditText(edt_savename->count() > 0 ? edt_savename->itemText(0) : m_options.folder.saveDir);
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_main->show();
@@ -158,11 +168,6 @@ void Tfrm_main::FormClose()
         Stop_download();
 }
 
-void Tfrm_main::Stop_download()
-{
-    // No tool can run before the download engine is wired in.
-}
-
 void Tfrm_main::Exit1Click()
 {
     m_shuttingDown = true;
@@ -188,6 +193,10 @@ void Tfrm_main::FormDestroy()
     m_destroyed = true;
     m_shuttingDown = true;
     Save_all_settings();
+    OutputMatcher.reset();
+    ClipboardMatcher.reset();
+    LinkPatternTable.reset();
+    SniffedKinds.reset();
 }
 
 bool Tfrm_main::eventFilter(QObject* watched, QEvent* event)
@@ -214,8 +223,11 @@ void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (shortcutFor(key, modifiers)) {
     case ShortcutAction::BrowseSaveFolder:
+        Browse_save_target(false);
+        break;
     case ShortcutAction::BrowseSaveFile:
-        break;  // the save choosers are not wired in yet
+        Browse_save_target(true);
+        break;
     case ShortcutAction::OpenSaveFolder:
         if (const auto folder = folderToOpen(edt_savename->currentText(), Local_dir()))
             Open_folder(*folder);
@@ -226,11 +238,6 @@ void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case ShortcutAction::None:
         break;
     }
-}
-
-void Tfrm_main::Open_folder(const QString& folder)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void Tfrm_main::ShowHide()

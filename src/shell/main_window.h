@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/link_patterns.h"
 #include "core/messages.h"
 #include "core/program_folder.h"
+#include "download/line_splitter.h"
 
 #include <QMainWindow>
 
@@ -29,6 +31,9 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class ImageList;
+class ProcessRunner;
+class ToolOutputParser;
+class RegexMatcher;
 class SecretBox;
 
 // The program's one window. Its controls keep the names the rest of the program
@@ -63,11 +68,84 @@ public:
     void Exit1Click();
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void ShowHide();
-    void Open_folder(const QString& folder);
 
     // --- links and names (src/core/link_handlers.cpp, src/naming/naming_handlers.cpp) ---
+    // Made at start-up (FormCreate), freed at shutdown (FormDestroy). The types are
+    // named with "::" here: inside the window the bare names are these members.
+    std::unique_ptr<RegexMatcher> OutputMatcher;     // the tool output parser's
+    std::unique_ptr<RegexMatcher> ClipboardMatcher;  // Check_is_clipboard_link's only
+    std::unique_ptr<::LinkPatternTable> LinkPatternTable;
+    std::unique_ptr<::SniffedKinds> SniffedKinds;
+    // Fills LinkPatternTable from the pattern file at `path` (the built-in table and a
+    // warning when it cannot be opened) and SniffedKinds from the clipboard settings.
+    void Load_exa(const QString& path);
+    // Index in LinkPatternTable of the first entry matching a typed link, or -1.
+    // An empty or invalid expression on the way throws AppError.
+    int Check_is_link(const QString& text);
+    // Position in SniffedKinds of the first kind matching clipboard text, or -1.
+    int Check_is_clipboard_link(const QString& text);
+    QString Extract_track_id(const QString& text) const;
+    void chk_sniff_rutubeClick();
+    void chk_sniff_httpClick();
+    void chk_sniff_rtmpClick();
+    void chk_sniff_xmlClick();
+
+    // The track id + ".flv"; empty (and the error logged) when the link holds none.
+    QString Decide_naming(const QString& link);
+    void Open_folder(const QString& folder);
+    void Load_save_history();
+    // true: the save-file dialog; false: the folder browser. Both are shown without
+    // blocking; the choice lands in edt_savename when the user confirms.
+    void Browse_save_target(bool save_dialog);
+    void btn_browseMouseUp(Qt::MouseButton button);
+    QFileDialog* dlg_browsefolder = nullptr;  // made by Folder_dialog() on first use
+    QFileDialog* Folder_dialog();
+
+private:
+    void Connect_link_handlers();
+    void Connect_naming_handlers();
+    void Sniff_switch(bool checked, bool& setting, QLatin1String kind);
+    void dlg_savefileSelected(const QString& file);
+    void dlg_browsefolderSelected(const QString& folder);
+    QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
+
+public:
 
     // --- download engine (src/download/download_handlers.cpp, src/shell/log_pane_handlers.cpp) ---
+    // Start wget / rtmpdump for a stream address and the file to write; they return
+    // once the tool is started. Http_download: 0 started, -1 refused (a SOCKS proxy,
+    // which wget cannot use). Rtmp_download: 0 started, 2 handed to wget (HTTP
+    // proxy), -1 not an RTMP address of the pattern table.
+    int Http_download(const QString& link, const QString& target);
+    int Rtmp_download(const QString& link, const QString& target);
+    void doscomNewLine(const QString& NewLine, OutputType Type);
+    void doscomTerminated(quint32 ExitCode);
+    void doscomStartFailed(const QString& CommandLine);
+    // Stops the tool (its end is reported later) and returns the window to idle.
+    void Stop_download();
+    void Set_busy_buttons(bool busy);
+    void btn_stopClick();
+    void Set_panel_text(const QString& text, int index);  // 1 middle, 2 right; 0 does nothing
+    // The tray icon's animation while a tool runs; off shows the first icon again.
+    void Set_tray_animation(bool on);
+    bool trayAnimating() const { return m_trayAnimating; }
+    // Headless use: a tool that cannot start is reported on standard error, not in a box.
+    void setToolErrorsToStderr(bool on) { m_toolErrorsToStderr = on; }
+    void pm_logPopup();
+    void Copy1Click();
+    void Clipboard1Click();
+    void File2Click();
+    void Clear1Click();
+    void m_logKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+private:
+    void Connect_download_handlers();
+    void Connect_log_pane_handlers();
+    std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
+    bool m_trayAnimating = false;
+    bool m_toolErrorsToStderr = false;
+
+public:
 
     // --- controls (names as everywhere in the program) ---
     QTabWidget* pgc = nullptr;
@@ -146,7 +224,7 @@ public:
     QPlainTextEdit* mmo_about = nullptr;
 
     // --- non-visual objects ---
-    QObject* doscom = nullptr;  // the tool runner arrives with the download engine
+    ProcessRunner* doscom = nullptr;
     QFileDialog* dlg_savefile = nullptr;  // made by Save_dialog() on first use
     QFileDialog* Save_dialog();
     QSystemTrayIcon* tray_main = nullptr;
@@ -179,7 +257,6 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    void Stop_download();
 
     Options m_options;
     std::unique_ptr<SecretBox> m_secrets;

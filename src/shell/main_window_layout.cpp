@@ -1,9 +1,11 @@
 // The window's controls: names, kinds, captions, limits and initial states.
 // The save-file dialog is made on first use (Save_dialog): building it costs more
 // than the rest of the window together.
+#include "download/process_runner.h"
 #include "shell/app_icon.h"
 #include "shell/image_list.h"
 #include "shell/main_window.h"
+#include "shell/typing_limit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -160,7 +162,7 @@ void Tfrm_main::Create_controls()
     edt_savename->setEditable(true);
     edt_savename->setInsertPolicy(QComboBox::NoInsert);
     edt_savename->setMaxVisibleItems(10);
-    edt_savename->lineEdit()->setMaxLength(255);
+    edt_savename->lineEdit()->setValidator(new TypingLimit(255, edt_savename));
     edt_savename->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     edt_savename->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btn_browse = named<QPushButton>("btn_browse", QStringLiteral("..."), grp_rtmp);
@@ -365,7 +367,7 @@ void Tfrm_main::Create_controls()
     aboutLayout->addWidget(mmo_about, 1);
 
     // Non-visual objects.
-    doscom = named<QObject>("doscom", this);
+    doscom = named<ProcessRunner>("doscom", this);
 
     il_tray = named<ImageList>("il_tray", this);
     for (int frame = 0; frame < kAppIconFrames; ++frame)

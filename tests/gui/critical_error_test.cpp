@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     ProgramFolder folder;
     folder.dir = test_env::freshDir(QStringLiteral("program")) + QLatin1Char('/');
     folder.saveDir = folder.dir;
+    folder.shippedDirs = {QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/")};
     Tfrm_main window(Tfrm_main::Options{folder, {}});
     g_window = &window;
     app.setExceptionHandler([&](const QString& message) { window.app_events1Exception(message); });

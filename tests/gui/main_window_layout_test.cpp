@@ -129,7 +129,6 @@ TEST_F(WindowLayout, LimitsAndInitialStates)
     open();
     window->show();
     EXPECT_EQ(window->edt_ads->maxLength(), 200);
-    EXPECT_EQ(window->edt_savename->lineEdit()->maxLength(), 255);
     EXPECT_EQ(window->edt_savename->maxVisibleItems(), 10);
     EXPECT_EQ(window->edt_savename->focusPolicy() & Qt::TabFocus, 0);
     EXPECT_EQ(window->se_limit->minimum(), 30);
@@ -186,8 +185,14 @@ TEST_F(WindowLayout, LongTextCannotBeTyped)
     window->edt_ads->setFocus();
     QTest::keyClicks(window->edt_ads, QString(201, QLatin1Char('a')));
     EXPECT_EQ(window->edt_ads->text().size(), 200);
+    window->edt_savename->setEditText(QString());
     QTest::keyClicks(window->edt_savename->lineEdit(), QString(300, QLatin1Char('b')));
-    EXPECT_LE(window->edt_savename->currentText().size(), 255);
+    EXPECT_EQ(window->edt_savename->currentText(), QString(255, QLatin1Char('b')));
+
+    // A longer path the program sets (a chosen file deep in the tree) is kept whole.
+    const QString deep = QStringLiteral("/deep") + QStringLiteral("/x").repeated(300) + QStringLiteral("/clip.flv");
+    window->edt_savename->setEditText(deep);
+    EXPECT_EQ(window->edt_savename->currentText(), deep);
 }
 
 TEST_F(WindowLayout, ShrinkingKeepsTheLogAndPageControlMinimums)

@@ -28,6 +28,8 @@ protected:
         ProgramFolder f;
         f.dir = programDir;
         f.saveDir = saveDir;
+        // The shipped data of the build tree, as an installed program has it.
+        f.shippedDirs = {QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/")};
         return f;
     }
     void writeIni(const QByteArray& text) { test_env::writeFile(programDir + QStringLiteral("kovinta.ini"), text); }

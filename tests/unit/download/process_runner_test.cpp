@@ -179,6 +179,18 @@ TEST_F(ProcessRunnerTest, CrOnlyProgressLinesArriveOneByOne)
     EXPECT_EQ(terminations(), 1);
 }
 
+TEST_F(ProcessRunnerTest, BulkOutputArrivesWholeAndInOrder)
+{
+    // Megabytes at once: read in several goes, none lost, none reordered.
+    EXPECT_EQ(runToEnd(shell(QStringLiteral("seq 1 400000"))), 0);
+    const QStringList lines = entireLines();
+    ASSERT_EQ(lines.size(), 400000);
+    bool inOrder = true;
+    for (int i = 0; i < lines.size() && inOrder; ++i)
+        inOrder = lines[i] == QString::number(i + 1);
+    EXPECT_TRUE(inOrder);
+}
+
 TEST_F(ProcessRunnerTest, ExitCodesArePassedOnAndACrashNeverReadsAsSuccess)
 {
     const std::pair<const char*, int> cases[] = {

@@ -1,0 +1,77 @@
+// The window's side of link recognition: the pattern table and the sniffed kinds,
+// the classification of typed and copied links, and the clipboard check boxes.
+#include "shell/main_window.h"
+
+#include "core/link_classifier.h"
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
+#include "settings/app_settings.h"
+
+#include <QCheckBox>
+
+void Tfrm_main::Connect_link_handlers()
+{
+    // toggled, not clicked: a state set by the program (the settings page filling its
+    // boxes, clipboard monitoring turned off) must keep SniffedKinds in step as well.
+    connect(chk_sniff_rutube, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rutubeClick);
+    connect(chk_sniff_http, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_httpClick);
+    connect(chk_sniff_rtmp, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rtmpClick);
+    connect(chk_sniff_xml, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_xmlClick);
+}
+
+void Tfrm_main::Load_exa(const QString& path)
+{
+    LoadedLinkPatterns loaded = loadLinkPatterns(path);
+    if (loaded.usedBuiltIn)
+        Log(Text(Msg::PatternFileMissing).arg(kLinkPatternFileName));
+    *LinkPatternTable = std::move(loaded.table);
+    fillSniffedKinds(*SniffedKinds, {AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
+                                     AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links});
+}
+
+int Tfrm_main::Check_is_link(const QString& text)
+{
+    const LinkMatch match = classifyTypedLink(*LinkPatternTable, text);
+    if (match.found() && AppSettings.debug_mode)
+        Log(typedLinkDebugText(match, text));
+    return static_cast<int>(match.index);
+}
+
+int Tfrm_main::Check_is_clipboard_link(const QString& text)
+{
+    const LinkMatch match = classifyClipboardText(*ClipboardMatcher, *LinkPatternTable, *SniffedKinds, text);
+    if (match.found() && AppSettings.debug_mode)
+        Log(clipboardLinkDebugText(match, text));
+    return static_cast<int>(match.index);
+}
+
+QString Tfrm_main::Extract_track_id(const QString& text) const
+{
+    return ::Extract_track_id(text);
+}
+
+void Tfrm_main::Sniff_switch(bool checked, bool& setting, QLatin1String kind)
+{
+    setting = checked;
+    SniffedKinds->set(kind, checked);
+}
+
+void Tfrm_main::chk_sniff_rutubeClick()
+{
+    Sniff_switch(chk_sniff_rutube->isChecked(), AppSettings.sniff_rutube_links, kKindRutubeLink);
+}
+
+void Tfrm_main::chk_sniff_httpClick()
+{
+    Sniff_switch(chk_sniff_http->isChecked(), AppSettings.sniff_http_links, kKindHttpLink);
+}
+
+void Tfrm_main::chk_sniff_rtmpClick()
+{
+    Sniff_switch(chk_sniff_rtmp->isChecked(), AppSettings.sniff_rtmp_links, kKindRtmpLink);
+}
+
+void Tfrm_main::chk_sniff_xmlClick()
+{
+    Sniff_switch(chk_sniff_xml->isChecked(), AppSettings.sniff_xml_links, kKindXmlLink);
+}

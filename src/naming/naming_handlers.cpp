@@ -1,0 +1,120 @@
+// The window's side of file names and the save location: the fallback name, the
+// recent folders, the browse button with its two choosers, opening a folder.
+#include "shell/main_window.h"
+
+#include "naming/file_names.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+// QPushButton reports only left-button clicks; the browse button acts on the
+// release of the left and of the right button.
+class MouseUpRelay final : public QObject {
+public:
+    MouseUpRelay(QObject* parent, std::function<void(Qt::MouseButton)> onRelease)
+        : QObject(parent), m_onRelease(std::move(onRelease))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_onRelease(static_cast<QMouseEvent*>(event)->button());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(Qt::MouseButton)> m_onRelease;
+};
+
+}  // namespace
+
+void Tfrm_main::Connect_naming_handlers()
+{
+    btn_browse->installEventFilter(
+        new MouseUpRelay(btn_browse, [this](Qt::MouseButton button) { btn_browseMouseUp(button); }));
+}
+
+QString Tfrm_main::Decide_naming(const QString& link)
+{
+    const QString id = Extract_track_id(link);
+    if (id.isEmpty()) {
+        Log(Msg::FileNameError);
+        return {};
+    }
+    return id + QStringLiteral(".flv");
+}
+
+void Tfrm_main::Open_folder(const QString& folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void Tfrm_main::Load_save_history()
+{
+    edt_savename->addItems(Read_save_history(SettingsPath()));
+}
+
+void Tfrm_main::btn_browseMouseUp(Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton)
+        Browse_save_target(true);
+    else if (button == Qt::RightButton)
+        Browse_save_target(false);
+}
+
+QFileDialog* Tfrm_main::Folder_dialog()
+{
+    if (!dlg_browsefolder) {
+        dlg_browsefolder = new QFileDialog(this);
+        dlg_browsefolder->setObjectName(QStringLiteral("dlg_browsefolder"));
+        dlg_browsefolder->setAcceptMode(QFileDialog::AcceptOpen);
+        dlg_browsefolder->setFileMode(QFileDialog::Directory);
+        dlg_browsefolder->setOption(QFileDialog::ShowDirsOnly, true);
+        connect(dlg_browsefolder, &QFileDialog::fileSelected, this, &Tfrm_main::dlg_browsefolderSelected);
+    }
+    return dlg_browsefolder;
+}
+
+void Tfrm_main::Browse_save_target(bool save_dialog)
+{
+    // The choosers are shown, not run in a nested event loop: the clipboard, the
+    // running tool and the tray go on being served while one is open, and the
+    // choice arrives through the dialog's signal.
+    QFileDialog* dialog = nullptr;
+    if (save_dialog) {
+        dialog = Save_dialog();
+        dialog->setWindowTitle(Text(Msg::SaveAsTitle));
+        connect(dialog, &QFileDialog::fileSelected, this, &Tfrm_main::dlg_savefileSelected, Qt::UniqueConnection);
+    } else {
+        m_browseFileName =
+            AppSettings.preserve_filenames ? fileNamePart(edt_savename->currentText()) : QString();
+        dialog = Folder_dialog();
+        dialog->setWindowTitle(Text(Msg::SelectFolderTitle));
+    }
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void Tfrm_main::dlg_savefileSelected(const QString& file)
+{
+    edt_savename->setEditText(file);
+}
+
+void Tfrm_main::dlg_browsefolderSelected(const QString& folder)
+{
+    edt_savename->setEditText(folderChoiceText(folder, m_browseFileName, !m_browseFileName.isEmpty()));
+}
