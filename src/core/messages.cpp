@@ -37,6 +37,12 @@ constexpr Entry kCatalogue[] = {
     {Msg::FileNameError, u"[Error] Error while trying to get filename", u"[Ошибка] Невозможно получить имя файла"},
     {Msg::SaveAsTitle, u"Save as...", u"Сохранить как..."},
     {Msg::SelectFolderTitle, u"Select directory:", u"Выбор директории:"},
+    {Msg::TrayShow, u"Show", u"Показать"},
+    {Msg::TrayHide, u"Hide", u"Скрыть"},
+    {Msg::TrayHintProgress, u"%1% done.", u"%1% скачано."},
+    {Msg::AppropriateLinkFound, u"[*] Appropriate link was found.", u"[*] Найдена подходящая ссылка для закачки."},
+    {Msg::GetNameCaption, u"get name", u"получить"},
+    {Msg::GetNameQuery, u"query...", u"запрос..."},
 };
 
 constexpr bool catalogueInEnumOrder()

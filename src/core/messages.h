@@ -29,6 +29,13 @@ enum class Msg {
     FileNameError,
     SaveAsTitle,           // the save-file dialog's title
     SelectFolderTitle,     // the folder browser's caption
+    // The desktop: tray, clipboard monitor, title lookup.
+    TrayShow,              // the tray menu's show/hide item while the window is hidden
+    TrayHide,              // ... while it is shown
+    TrayHintProgress,      // %1 = the gauge's position, 0 to 100
+    AppropriateLinkFound,
+    GetNameCaption,        // the "get name" label at rest
+    GetNameQuery,          // ... while a lookup it started runs
 };
 
 QString messageText(Msg id, bool russian);

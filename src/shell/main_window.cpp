@@ -5,6 +5,7 @@
 #include "core/link_patterns.h"
 #include "core/regex_matcher.h"
 #include "core/run_state.h"
+#include "localisation/current_language.h"
 #include "settings/app_settings.h"
 #include "settings/secret_box.h"
 #include "settings/settings_file.h"
@@ -36,6 +37,8 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Connect_naming_handlers();
     Connect_download_handlers();
     Connect_log_pane_handlers();
+    Connect_localisation_handlers();
+    Connect_settings_pages();
     FormCreate();
 }
 
@@ -96,8 +99,7 @@ void Tfrm_main::FormCreate()
 {
     Load_settings(SettingsPath(), AppSettings, *m_secrets);
 
-    // No language file is read yet: the built-in English captions stay.
-    cb_lng->setEnabled(false);
+    Load_language();
 
     setWindowTitle(Text(Msg::WindowCaption));
 
@@ -197,6 +199,8 @@ void Tfrm_main::FormDestroy()
     ClipboardMatcher.reset();
     LinkPatternTable.reset();
     SniffedKinds.reset();
+    // The language goes with the window: Qt's own texts are back.
+    LcClose();
 }
 
 bool Tfrm_main::eventFilter(QObject* watched, QEvent* event)

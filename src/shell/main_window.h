@@ -30,6 +30,7 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class ControlEvents;
 class ImageList;
 class ProcessRunner;
 class ToolOutputParser;
@@ -144,6 +145,60 @@ private:
     std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
     bool m_trayAnimating = false;
     bool m_toolErrorsToStderr = false;
+
+public:
+
+    // --- languages (src/localisation/localisation_handlers.cpp) ---
+    // Start-up: opens the language file for the language of the settings, lists
+    // its languages in cb_lng and applies the chosen one; without it cb_lng is off.
+    void Load_language();
+    // A language picked in cb_lng: applied at once, and kept as its position.
+    void cb_lngChange(int index);
+    QString Language_file() const;
+
+private:
+    void Connect_localisation_handlers();
+
+public:
+
+    // --- settings pages (src/settings/settings_pages_handlers.cpp) ---
+    // Each page loads its controls from AppSettings whenever it is shown; each
+    // control stores its field back (on a click, a change or leaving the field).
+    void pm_settingsClick();
+    void ts_settingsShow();
+    void btngrpButtonClicked(int index);
+    void ts_mainShow();
+    void ts_httpShow();
+    void ts_rtmpShow();
+    void ts_proxyShow();
+    void ts_aboutShow();
+    void chk_debug_modeClick();
+    void chk_popup_on_linkClick();
+    void chk_sysloadClick();
+    void chk_name_detectClick();
+    void chk_autodownloadClick();
+    void se_timeoutChange();
+    void se_download_triesChange();
+    void chk_wget_speed_limitClick();
+    void se_limitChange();
+    void se_limitExit();
+    void lbledt_flashExit();
+    void lbledt_playerExit();
+    void chk_proxyClick();
+    void cbProxyTypeChange();
+    void edtProxyAddressExit();
+    void medtproxyportExit();
+    void edtProxyUsernameChange();
+    void edtProxyPasswordExit();
+
+private:
+    void Connect_settings_pages();
+    void Probe_tool_version(const QString& setting, const QString& argument, const QString& tool, QString& version);
+    void Show_tool_versions();
+    std::shared_ptr<ControlEvents> m_pageEvents;  // shared_ptr: deleted where it is made
+    bool m_toolVersionsProbed = false;
+    QString m_wgetVersion;     // as the installed tools print it; empty until known
+    QString m_rtmpdumpVersion;
 
 public:
 

@@ -248,6 +248,7 @@ void Tfrm_main::Create_controls()
     lbl_timeout_sec = named<QLabel>("lbl_timeout_sec", QStringLiteral("sec."), ts_main);
     lbl_download_tries = named<QLabel>("lbl_download_tries", QStringLiteral("Count of tries:"), ts_main);
     se_download_tries = named<QSpinBox>("se_download_tries", ts_main);
+    se_download_tries->setRange(0, 255);  // the field is one byte; Qt's default stops at 99
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);

@@ -101,7 +101,8 @@ protected:
 
         // The service's RTMP pattern, for the local server's address.
         test_env::writeFile(programDir + u"regexp.txt"_s,
-                            R"(exp_rtmp_link ^\s*(rtmp://127\.0\.0\.1:\d{1,5}/)(rutube_vod_\d{1,2}(?:/_definst_)?/|vod/|rutube/)(mp4:.+/([a-z0-9]+)\.mp4.+)$)"
+                            R"(exp_rtmp_link ^\s*(rtmp://127\.0\.0\.1:\d{1,5}/))"
+                            R"((rutube_vod_\d{1,2}(?:/_definst_)?/|vod/|rutube/)(mp4:.+/([a-z0-9]+)\.mp4.+)$)"
                             "\n");
         open();
         window->setLogEcho([this](const QString& line) { logged << line; });
@@ -262,7 +263,8 @@ TEST_F(RealTools, ServerDyingMidStreamIsAFailure)
     nginx.kill();
     ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
     ASSERT_FALSE(logged.isEmpty());
-    EXPECT_TRUE(logged.last().startsWith(u"[Error] Some errors were detected. Code: "_s)) << logged.last().toStdString();
+    EXPECT_TRUE(logged.last().startsWith(u"[Error] Some errors were detected. Code: "_s))
+        << logged.last().toStdString();
     expectIdleWithNothingLeft(pid);
 }
 
@@ -309,8 +311,8 @@ TEST_F(RealTools, RtmpdumpGoesThroughTheSocks4Server)
     AppSettings.proxy_address = u"127.0.0.1"_s;
     AppSettings.proxy_port = static_cast<quint16>(socks.port());
 
-    const qint64 pid =
-        download([&] { return window->Rtmp_download(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"s"_s); });
+    const qint64 pid = download(
+        [&] { return window->Rtmp_download(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"s"_s); });
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s) << logged.join(u'\n').toStdString();
     EXPECT_GT(peers::probeDuration(saveDir + u"s.flv"_s), 5.0);
     // dante logs a relayed connection as "tcp/connect [: client proxy -> proxy-side target".

@@ -57,7 +57,7 @@ TEST(ShippedLanguages, RussianForEveryTextOfTheWindow)
         u"lbl_speed-Caption"_s, u"lbledt_flash-EditLabel.Caption"_s, u"lbledt_player-EditLabel.Caption"_s,
         u"chk_proxy-Caption"_s, u"lblProxyType-Caption"_s, u"lblProxyAddress-Caption"_s,
         u"lblProxyPort-Caption"_s, u"lblProxyUsername-Caption"_s, u"lblProxyPassword-Caption"_s,
-        u"lbl_lnk_desc-Caption"_s, u"mmo_about-Lines(0)"_s, u"pm_showhide-Caption"_s, u"pm_settings-Caption"_s,
+        u"lbl_lnk_desc-Caption"_s, u"mmo_about-Lines(0).Strings"_s, u"pm_showhide-Caption"_s, u"pm_settings-Caption"_s,
         u"Exit1-Caption"_s, u"Copy1-Caption"_s, u"Saveas1-Caption"_s, u"Clipboard1-Caption"_s,
         u"File2-Caption"_s, u"Clear1-Caption"_s,
     };

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""A stand-in for the video service, for the tests: HTTP on 127.0.0.1 only.
+
+Serves the files below --root as they are (track descriptors at /ID.xml,
+track-info pages at /trackinfo/ID.html, anything a test puts there), and a few
+behaviours a real server shows now and then:
+
+  /echo-headers       200, the request's header lines as the body
+  /redirect/PATH      302 to /PATH
+  /hold/PATH          the file PATH, announced longer than it is, then silence
+                      with the connection held open (a server that stalls mid-body)
+  /cut/PATH           the file PATH, announced longer than it is, then the
+                      connection closed (a transfer that breaks off)
+  anything missing    404 with a small HTML body
+
+A second port accepts connections and never reads or answers anything.
+
+Prints "http=PORT stall=PORT" on one line once both listen; appends one line
+"METHOD PATH USER-AGENT" per request to --log. Ends on SIGTERM or SIGINT.
+"""
+
+import argparse
+import os
+import select
+import signal
+import socket
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import unquote, urlsplit
+
+NOT_FOUND_BODY = b"<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>"
+TYPES = {".xml": "text/xml; charset=utf-8", ".html": "text/html; charset=utf-8"}
+
+stopping = threading.Event()
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "FakeService/1"
+    root = ""
+    log_path = ""
+    log_lock = threading.Lock()
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass
+
+    def record(self):
+        line = "%s %s %s\n" % (self.command, self.path, self.headers.get("User-Agent", "-"))
+        with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+            log.write(line)
+
+    def file_bytes(self, path):
+        """The bytes of the file `path` below the root, or None."""
+        full = os.path.realpath(os.path.join(Handler.root, path.lstrip("/")))
+        if not full.startswith(os.path.realpath(Handler.root) + os.sep) or not os.path.isfile(full):
+            return None
+        with open(full, "rb") as f:
+            return f.read()
+
+    def send_body(self, status, body, content_type, announced=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body) if announced is None else announced))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def wait_for_client_to_leave(self):
+        connection = self.connection
+        while not stopping.wait(0.1):
+            readable, _, _ = select.select([connection], [], [], 0)
+            if readable:
+                try:
+                    if connection.recv(1, socket.MSG_PEEK) == b"":
+                        return
+                except OSError:
+                    return
+
+    def do_GET(self):  # noqa: N802 - the base class's name
+        self.record()
+        path = unquote(urlsplit(self.path).path)
+        content_type = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
+        if path == "/echo-headers":
+            self.send_body(200, str(self.headers).encode("utf-8"), "text/plain; charset=utf-8")
+            return
+        if path.startswith("/redirect/"):
+            self.send_response(302)
+            self.send_header("Location", path[len("/redirect"):])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        for prefix in ("/hold/", "/cut/"):
+            if path.startswith(prefix):
+                body = self.file_bytes(path[len(prefix):])
+                if body is None:
+                    break
+                self.send_body(200, body, content_type, announced=len(body) + 1000000)
+                if prefix == "/hold/":
+                    self.wait_for_client_to_leave()
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+        body = self.file_bytes(path)
+        if body is None:
+            self.send_body(404, NOT_FOUND_BODY, "text/html")
+        else:
+            self.send_body(200, body, content_type)
+
+
+def hold_connections(listener, held):
+    """Accepts and keeps every connection, never reading or writing."""
+    while not stopping.is_set():
+        readable, _, _ = select.select([listener], [], [], 0.1)
+        if readable:
+            connection, _ = listener.accept()
+            held.append(connection)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--log", required=True)
+    arguments = parser.parse_args()
+    Handler.root = arguments.root
+    Handler.log_path = arguments.log
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.block_on_close = False
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    held = []
+
+    def stop(_signal, _frame):
+        stopping.set()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
+    threads = [threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True),
+               threading.Thread(target=hold_connections, args=(listener, held), daemon=True)]
+    for thread in threads:
+        thread.start()
+    print("http=%d stall=%d" % (server.server_address[1], listener.getsockname()[1]), flush=True)
+
+    while not stopping.wait(0.2):
+        pass
+    server.shutdown()
+    server.server_close()
+    listener.close()
+    for connection in held:
+        connection.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
