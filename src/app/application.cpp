@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/headless_download.h"
 #include "app/signal_quit.h"
 #include "shell/kovinta_application.h"
 #include "shell/main_window.h"
@@ -44,8 +45,7 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
         print(stderr, QStringLiteral("kovinta: ") + command.error + QStringLiteral("\n") + usageText());
         return 2;
     case CommandLine::Mode::Download:
-        print(stderr, QStringLiteral("kovinta: --download is not available in this version\n"));
-        return 2;
+        return runHeadlessDownload(argc, argv, command);
     case CommandLine::Mode::Window:
         break;
     }
@@ -58,7 +58,7 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
 
     KovintaApplication app(argc, argv);
     auto window = std::make_unique<Tfrm_main>(
-        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}});
+        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, command.startHidden});
     Tfrm_main* frm_main = window.get();
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
 
@@ -68,8 +68,7 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     QObject::connect(&app, &QGuiApplication::commitDataRequest, frm_main,
                      [frm_main](QSessionManager&) { frm_main->Save_all_settings(); });
 
-    if (!command.startHidden)
-        frm_main->show();
+    frm_main->Show_at_start();
     if (onEventLoopIdle)
         QTimer::singleShot(0, &app, onEventLoopIdle);
 

@@ -22,8 +22,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
             result.mode = CommandLine::Mode::Version;
             return result;
         }
-        if (argument == QLatin1String("--tray") && i == 0) {
-            result.startHidden = true;
+        if (argument.compare(QLatin1String("--tray"), Qt::CaseInsensitive) == 0) {
+            // Only an exact "--tray" in the first place starts hidden; elsewhere, or
+            // spelt otherwise, it is harmless and the window is shown.
+            result.startHidden = result.startHidden || (i == 0 && argument == QLatin1String("--tray"));
         } else if (argument == QLatin1String("--download")) {
             if (!value(result.link))
                 return result;
@@ -31,6 +33,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         } else if (argument == QLatin1String("--save")) {
             if (!value(result.saveName))
                 return result;
+            result.saveGiven = true;
         } else if (argument == QLatin1String("-platform") || argument == QLatin1String("-display")) {
             ++i;  // Qt's own options, with their value
         } else {
@@ -39,7 +42,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
             return result;
         }
     }
-    if (!result.saveName.isEmpty() && result.mode != CommandLine::Mode::Download) {
+    if (result.saveGiven && result.mode != CommandLine::Mode::Download) {
         result.mode = CommandLine::Mode::Error;
         result.error = QStringLiteral("--save needs --download");
     }
@@ -54,9 +57,10 @@ QString usageText()
         "\n"
         "  --tray             start hidden in the tray\n"
         "  --download LINK    download LINK without a window; every log line goes to\n"
-        "                     standard output (exit 0 complete, 1 failed, 2 unknown link\n"
-        "                     or bad arguments, 130 stopped by a signal)\n"
-        "  --save NAME        file or folder to save to (default: the last save folder)\n"
+        "                     standard output (exit 0 complete, 1 failed or not found,\n"
+        "                     2 unknown link or bad arguments, 130 stopped by a signal)\n"
+        "  --save NAME        file, or folder ending in '/', to save to, as in the save\n"
+        "                     field (default: the last save folder)\n"
         "  --help             show this text\n"
         "  --version          show the version\n");
 }

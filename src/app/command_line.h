@@ -10,6 +10,7 @@ struct CommandLine {
     bool startHidden = false;  // "--tray" as the first argument
     QString link;              // --download LINK
     QString saveName;          // --save NAME
+    bool saveGiven = false;    // --save came, even with an empty NAME
     QString error;             // Mode::Error: what was wrong
 };
 

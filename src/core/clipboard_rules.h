@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/link_patterns.h"
+
 #include <QString>
 
 // What the clipboard monitor does with a change of the clipboard; the window's
@@ -7,13 +9,6 @@
 
 // Longer clipboard text is never taken as a link: the link field holds no more.
 inline constexpr qsizetype kMaxClipboardLinkLength = 200;
-
-struct SniffSwitches {
-    bool rutube = false;
-    bool xml = false;
-    bool http = false;
-    bool rtmp = false;
-};
 
 // Whether a change is looked at at all: with every kind switched off, or with
 // watching failed at start-up, the clipboard is not even read.
@@ -43,8 +38,8 @@ struct LinkFoundState {
 
 struct LinkFoundActions {
     LinkPopup popup = LinkPopup::None;
-    bool fillLink = false;      // put the link into the field and report it
-    bool lookUpName = false;    // start a title lookup for it
+    bool fillLink = false;    // put the link into the field and report it
+    bool lookUpName = false;  // start a title lookup for it
     bool armAutoDownload = false;
 };
 

@@ -17,6 +17,7 @@ void Tfrm_main::Connect_link_handlers()
     connect(chk_sniff_http, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_httpClick);
     connect(chk_sniff_rtmp, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rtmpClick);
     connect(chk_sniff_xml, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_xmlClick);
+    connect(chk_sniff_rutube_video, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rutube_videoClick);
 }
 
 void Tfrm_main::Load_exa(const QString& path)
@@ -26,7 +27,8 @@ void Tfrm_main::Load_exa(const QString& path)
         Log(Text(Msg::PatternFileMissing).arg(kLinkPatternFileName));
     *LinkPatternTable = std::move(loaded.table);
     fillSniffedKinds(*SniffedKinds, {AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
-                                     AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links});
+                                     AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
+                                     Rutube_video_sniffable(AppSettings.sniff_rutube_video_links)});
 }
 
 int Tfrm_main::Check_is_link(const QString& text)
@@ -69,6 +71,21 @@ void Tfrm_main::chk_sniff_httpClick()
 void Tfrm_main::chk_sniff_rtmpClick()
 {
     Sniff_switch(chk_sniff_rtmp->isChecked(), AppSettings.sniff_rtmp_links, kKindRtmpLink);
+}
+
+void Tfrm_main::chk_sniff_rutube_videoClick()
+{
+    AppSettings.sniff_rutube_video_links = chk_sniff_rutube_video->isChecked();
+    SniffedKinds->set(kKindRutubeVideo, Rutube_video_sniffable(AppSettings.sniff_rutube_video_links));
+}
+
+bool Tfrm_main::Rutube_video_sniffable(bool on) const
+{
+    // A pattern file written before today's video links has no line for them,
+    // while their switch is on by default: the clipboard would then try the
+    // missing expression and log an error for every text copied. Without the
+    // line the kind is not sniffed (the switch itself is kept).
+    return on && !LinkPatternTable->expressionOf(kKindRutubeVideo).isEmpty();
 }
 
 void Tfrm_main::chk_sniff_xmlClick()

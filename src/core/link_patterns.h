@@ -11,6 +11,9 @@ inline constexpr QLatin1String kKindRutubeLink("exp_rutube_link_v");  // a track
 inline constexpr QLatin1String kKindHttpLink("exp_http_link");        // a media file on a media server
 inline constexpr QLatin1String kKindRtmpLink("exp_rtmp_link");        // an RTMP stream on a media server
 inline constexpr QLatin1String kKindXmlLink("exp_xml_link");          // a track descriptor
+// Today's video page (video/<id>/, private, live, embedded): resolved through the
+// service's JSON API to an HLS stream that ffmpeg saves.
+inline constexpr QLatin1String kKindRutubeVideo("exp_rutube_video");
 
 // The user's pattern file in the program folder.
 inline constexpr QLatin1String kLinkPatternFileName("regexp.txt");
@@ -20,7 +23,8 @@ inline constexpr QLatin1String kLinkPatternFileName("regexp.txt");
 // expression is used.
 class LinkPatternTable final {
 public:
-    // The four built-in entries, in classification order: track page, HTTP, RTMP, descriptor.
+    // The built-in entries, in classification order: track page, HTTP, RTMP,
+    // descriptor, then today's video page.
     static LinkPatternTable builtIn();
 
     void append(const QString& entry) { m_entries.append(entry); }
@@ -68,12 +72,13 @@ private:
     QStringList m_names;
 };
 
-// The four clipboard settings, one per kind.
+// The clipboard settings, one per kind.
 struct SniffSwitches {
     bool rutube = false;
     bool http = false;
     bool rtmp = false;
     bool xml = false;
+    bool rutubeVideo = false;
 };
 
 // Adds the kind of every switch that is on.

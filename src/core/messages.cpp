@@ -43,6 +43,21 @@ constexpr Entry kCatalogue[] = {
     {Msg::AppropriateLinkFound, u"[*] Appropriate link was found.", u"[*] Найдена подходящая ссылка для закачки."},
     {Msg::GetNameCaption, u"get name", u"получить"},
     {Msg::GetNameQuery, u"query...", u"запрос..."},
+    {Msg::InvalidLink, u"[Error] Please, enter valid URL for downloading.",
+     u"[Ошибка] Пожалуйста, укажите правильную ссылку для закачки."},
+    {Msg::FileNotFound, u"[Error] File is not found on remote server.",
+     u"[Ошибка] Файл не найден на удалённом сервере."},
+    {Msg::HttpCheckingLink, u"[HTTP] Checking link...", u"[HTTP] Проверка ссылки..."},
+    {Msg::RtmpCheckingLink, u"[RTMP] Checking link...", u"[RTMP] Проверка ссылки..."},
+    {Msg::NoTrackId, u"[Error] The link holds no track id.", u"[Ошибка] В ссылке нет идентификатора ролика."},
+    {Msg::KindNotDownloadable, u"[Error] Links of the kind \"%1\" cannot be downloaded. Check regexp.txt.",
+     u"[Ошибка] Ссылки вида \"%1\" не скачиваются. Проверьте regexp.txt."},
+    {Msg::RtmpAddressRefused, u"[Error] The RTMP address does not fit the exp_rtmp_link pattern.",
+     u"[Ошибка] RTMP-адрес не подходит под правило exp_rtmp_link."},
+    {Msg::HlsCheckingLink, u"[HLS] Checking link...", u"[HLS] Проверка ссылки..."},
+    {Msg::FfmpegCannotUseSocks,
+     u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or turn the proxy off.",
+     u"[Ошибка] ffmpeg не умеет работать через SOCKS-прокси. Выберите HTTP-прокси или отключите прокси."},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -36,6 +36,17 @@ enum class Msg {
     AppropriateLinkFound,
     GetNameCaption,        // the "get name" label at rest
     GetNameQuery,          // ... while a lookup it started runs
+    // The download request and the track descriptor.
+    InvalidLink,
+    FileNotFound,
+    HttpCheckingLink,
+    RtmpCheckingLink,
+    NoTrackId,
+    KindNotDownloadable,   // %1 = the kind name of the pattern table entry
+    RtmpAddressRefused,
+    // Today's video links: the JSON API and ffmpeg.
+    HlsCheckingLink,
+    FfmpegCannotUseSocks,
 };
 
 QString messageText(Msg id, bool russian);

@@ -6,6 +6,7 @@
 #include "core/regex_matcher.h"
 #include "core/run_state.h"
 #include "download/download_outcome.h"
+#include "download/ffmpeg_command.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/tool_output.h"
@@ -119,7 +120,15 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
     if (!m_toolOutput)
         m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
 
-    if (RunState.rtmp_download_running) {
+    if (m_hlsRunning && m_ffmpegOutput) {
+        const FfmpegProgressUpdate update = m_ffmpegOutput->line(NewLine);
+        if (update.total)
+            Set_panel_text(*update.total, 2);
+        if (update.downloaded)
+            Set_panel_text(*update.downloaded, 1);
+        if (update.gauge)
+            gprg->setValue(*update.gauge);
+    } else if (RunState.rtmp_download_running) {
         const ProgressUpdate update = m_toolOutput->rtmpdumpLine(NewLine);
         if (update.gauge) {
             gprg->setValue(*update.gauge);
@@ -143,7 +152,9 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
 {
     // The code as the tools' own convention reads it: a signed 32-bit number.
     const auto code = static_cast<qint32>(ExitCode);
-    const DownloadTool tool = RunState.rtmp_download_running ? DownloadTool::Rtmpdump : DownloadTool::Wget;
+    const DownloadTool tool = m_hlsRunning                     ? DownloadTool::Ffmpeg
+                              : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
+                                                               : DownloadTool::Wget;
     switch (downloadOutcome(tool, code)) {
     case DownloadOutcome::Complete:
         Log(Msg::DownloadComplete);
@@ -162,6 +173,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
     }
     RunState.rtmp_download_running = false;
     RunState.http_download_running = false;
+    m_hlsRunning = false;
     Stop_download();
 }
 
@@ -220,11 +232,4 @@ void Tfrm_main::Set_panel_text(const QString& text, int index)
         advbar_panel[index]->setText(text);
 }
 
-void Tfrm_main::Set_tray_animation(bool on)
-{
-    // The icon cycles with the tray's own timer once the tray is wired in; until
-    // then only the state is kept and "off" puts the first icon back.
-    m_trayAnimating = on;
-    if (!on)
-        tray_main->setIcon(il_tray->icon(0));
-}
+// Set_tray_animation is the tray's: src/shell/tray_handlers.cpp.

@@ -5,7 +5,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
+#include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -36,6 +38,57 @@ void killTree(QProcess* process)
         ::kill(pid, SIGKILL);
 }
 
+// Sends `signal` to the tool alone, under the same guard as killTree.
+void signalTool(QProcess* process, int signal)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    const auto pid = static_cast<pid_t>(process->processId());
+    if (pid <= 0)
+        return;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0)
+        return;
+    ::kill(pid, signal);
+}
+
+const char kGraceProperty[] = "kovinta_grace_ms";
+const char kSignalProperty[] = "kovinta_stop_signal";
+
+// Reads and drops what a tool that was asked to end still writes: with the read
+// end closed its next write would raise SIGPIPE (or fail), and the tool must
+// live on to finish its file. The pipe is closed with the notifier.
+class OutputDrain final : public QSocketNotifier {
+public:
+    OutputDrain(int fd, QObject* parent) : QSocketNotifier(fd, QSocketNotifier::Read, parent), m_fd(fd)
+    {
+        connect(this, &QSocketNotifier::activated, this, &OutputDrain::drain);
+    }
+    ~OutputDrain() override
+    {
+        setEnabled(false);
+        ::close(m_fd);
+    }
+
+private:
+    void drain()
+    {
+        char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                setEnabled(false);  // at its end a pipe reads as ready for ever
+            else if (errno == EINTR)
+                continue;
+            return;
+        }
+    }
+
+    int m_fd;
+};
+
 // A read of at least this much means the tool is writing in bulk: read again at
 // once. Less is a trickle, read again after the pause.
 constexpr qsizetype kBulkRead = 16 * 1024;
@@ -65,13 +118,20 @@ ProcessRunner::~ProcessRunner()
     const auto processes = findChildren<QProcess*>(Qt::FindDirectChildrenOnly);
     for (QProcess* process : processes) {
         process->disconnect(this);
+        // A tool that finishes its file on a signal gets its grace period here
+        // too: the window closing while it saves must not spoil the file.
+        const int grace = process->property(kGraceProperty).toInt();
+        if (grace > 0 && process->state() != QProcess::NotRunning) {
+            signalTool(process, process->property(kSignalProperty).toInt());
+            process->waitForFinished(grace);
+        }
         killTree(process);
         if (process->state() != QProcess::NotRunning)
             process->waitForFinished(2000);
     }
 }
 
-bool ProcessRunner::start(const QString& commandLine)
+bool ProcessRunner::start(const QString& commandLine, GracefulStop graceful)
 {
     QStringList arguments = splitCommandLine(commandLine);
     if (arguments.isEmpty())
@@ -120,6 +180,11 @@ bool ProcessRunner::start(const QString& commandLine)
             ::_exit(StartFailedExitCode);
     });
 
+    if (graceful.signal != 0) {
+        process->setProperty(kSignalProperty, graceful.signal);
+        process->setProperty(kGraceProperty, std::max(graceful.graceMs, 1));
+    }
+    m_graceful = graceful;
     m_process = process;
     m_commandLine = commandLine;
     m_splitter.reset();
@@ -156,8 +221,23 @@ void ProcessRunner::stop()
     m_process = nullptr;
     m_exited = false;
     ++m_generation;
-    closeOutput();
+    if (m_graceful.signal != 0 && process->state() != QProcess::NotRunning)
+        drainOutput(process);
+    else
+        closeOutput();
     detach(process);
+}
+
+void ProcessRunner::drainOutput(QProcess* process)
+{
+    m_readPause.stop();
+    delete m_outputNotifier;
+    m_outputNotifier = nullptr;
+    const int fd = m_outputFd;
+    m_outputFd = -1;
+    m_outputEof = false;
+    if (fd >= 0)
+        new OutputDrain(fd, process);  // goes, and closes the pipe, with the process object
 }
 
 bool ProcessRunner::isRunning() const
@@ -318,5 +398,12 @@ void ProcessRunner::detach(QProcess* process)
         if (error == QProcess::FailedToStart)
             reportStop();
     });
-    killTree(process);
+    if (m_graceful.signal == 0) {
+        killTree(process);
+        return;
+    }
+    signalTool(process, m_graceful.signal);
+    // A tool that does not end in time is killed after all; the timer goes with
+    // the process object, so it never fires at another process.
+    QTimer::singleShot(m_graceful.graceMs, process, [process] { killTree(process); });
 }

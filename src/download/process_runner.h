@@ -9,6 +9,15 @@
 class QProcess;
 class QSocketNotifier;
 
+// How ProcessRunner::stop() ends a run. By default the tool is killed at once.
+// A tool that must finish what it writes (ffmpeg closes its MP4 on SIGINT;
+// killed, it leaves a file no player opens) is sent `signal` instead and killed
+// only when it is still there after `graceMs`.
+struct GracefulStop {
+    int signal = 0;  // 0: kill at once
+    int graceMs = 0;
+};
+
 // Runs one console tool at a time, hidden, and hands its output over line by
 // line (stdout and stderr merged, cut by LineSplitter). Event driven: lines and
 // the end arrive through the event loop of the thread that owns the runner.
@@ -41,10 +50,11 @@ public:
     // Splits `commandLine` (command_line.h) into the program and its arguments
     // and starts the program without a shell. An empty command line does nothing
     // and returns false. A run that is still going is stopped first, as by stop().
-    bool start(const QString& commandLine);
+    bool start(const QString& commandLine, GracefulStop graceful = {});
     // Kills the tool (and anything it started in its process group) without
-    // waiting; terminated(StoppedExitCode) follows once the tool is gone. No
-    // lines of the stopped run are handed over any more.
+    // waiting, or asks it to end as the run's GracefulStop says;
+    // terminated(StoppedExitCode) follows once the tool is gone. No lines of the
+    // stopped run are handed over any more.
     void stop();
     // True from start() until stop() or the termination report.
     bool isRunning() const;
@@ -66,6 +76,7 @@ private:
     void reportStartFailure(const QString& commandLine);
     void finishRun();
     void detach(QProcess* process);
+    void drainOutput(QProcess* process);
 
     QProcess* m_process = nullptr;
     int m_outputFd = -1;  // read end of the tool's stdout and stderr
@@ -80,4 +91,5 @@ private:
     bool m_exited = false;
     quint64 m_pumpingGeneration = 0;  // the run whose output is being handed over
     bool m_starting = false;
+    GracefulStop m_graceful;  // of the current run
 };

@@ -34,6 +34,14 @@ PropertyInfo textProperty(std::function<QString()> read, std::function<void(cons
     return info;
 }
 
+// A text property over a Qt class's own getter and setter.
+template <typename T>
+PropertyInfo accessor(T* object, QString (T::*get)() const, void (T::*set)(const QString&))
+{
+    return textProperty([object, get] { return (object->*get)(); },
+                        [object, set](const QString& t) { (object->*set)(t); });
+}
+
 PropertyInfo holderProperty(PropertyHolder::Kind kind, QObject* object)
 {
     PropertyInfo info;
@@ -53,16 +61,16 @@ QTabWidget* tabWidgetOf(QWidget* page)
 std::optional<PropertyInfo> caption(QObject* object)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(object))
-        return textProperty([button] { return button->text(); }, [button](const QString& t) { button->setText(t); });
+        return accessor<QAbstractButton>(button, &QAbstractButton::text, &QAbstractButton::setText);
     if (auto* label = qobject_cast<QLabel*>(object))
-        return textProperty([label] { return label->text(); }, [label](const QString& t) { label->setText(t); });
+        return accessor<QLabel>(label, &QLabel::text, &QLabel::setText);
     if (auto* group = qobject_cast<QGroupBox*>(object))
-        return textProperty([group] { return group->title(); }, [group](const QString& t) { group->setTitle(t); });
+        return accessor<QGroupBox>(group, &QGroupBox::title, &QGroupBox::setTitle);
     // A submenu's title is also the text its parent menu shows for it.
     if (auto* menu = qobject_cast<QMenu*>(object))
-        return textProperty([menu] { return menu->title(); }, [menu](const QString& t) { menu->setTitle(t); });
+        return accessor<QMenu>(menu, &QMenu::title, &QMenu::setTitle);
     if (auto* action = qobject_cast<QAction*>(object))
-        return textProperty([action] { return action->text(); }, [action](const QString& t) { action->setText(t); });
+        return accessor<QAction>(action, &QAction::text, &QAction::setText);
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return std::nullopt;
@@ -72,36 +80,34 @@ std::optional<PropertyInfo> caption(QObject* object)
     }
     // Plain containers (the settings pages among them) keep their caption as
     // their window title; other controls have no caption.
-    if (widget->metaObject() == &QWidget::staticMetaObject) {
-        return textProperty([widget] { return widget->windowTitle(); },
-                            [widget](const QString& t) { widget->setWindowTitle(t); });
-    }
+    if (widget->metaObject() == &QWidget::staticMetaObject)
+        return accessor<QWidget>(widget, &QWidget::windowTitle, &QWidget::setWindowTitle);
     return std::nullopt;
 }
 
 std::optional<PropertyInfo> text(QObject* object)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(object))
-        return textProperty([edit] { return edit->text(); }, [edit](const QString& t) { edit->setText(t); });
+        return accessor<QLineEdit>(edit, &QLineEdit::text, &QLineEdit::setText);
     if (auto* memo = qobject_cast<QPlainTextEdit*>(object))
-        return textProperty([memo] { return memo->toPlainText(); }, [memo](const QString& t) { memo->setPlainText(t); });
+        return accessor<QPlainTextEdit>(memo, &QPlainTextEdit::toPlainText, &QPlainTextEdit::setPlainText);
     if (auto* combo = qobject_cast<QComboBox*>(object)) {
         if (!combo->isEditable())  // a drop-down list shows one of its items, no text of its own
             return textProperty([combo] { return combo->currentText(); });
-        return textProperty([combo] { return combo->currentText(); }, [combo](const QString& t) { combo->setEditText(t); });
+        return accessor<QComboBox>(combo, &QComboBox::currentText, &QComboBox::setEditText);
     }
     // The status bar's panels are labels.
     if (auto* label = qobject_cast<QLabel*>(object))
-        return textProperty([label] { return label->text(); }, [label](const QString& t) { label->setText(t); });
+        return accessor<QLabel>(label, &QLabel::text, &QLabel::setText);
     return std::nullopt;
 }
 
 std::optional<PropertyInfo> hint(QObject* object)
 {
     if (auto* widget = qobject_cast<QWidget*>(object))
-        return textProperty([widget] { return widget->toolTip(); }, [widget](const QString& t) { widget->setToolTip(t); });
+        return accessor<QWidget>(widget, &QWidget::toolTip, &QWidget::setToolTip);
     if (auto* action = qobject_cast<QAction*>(object))
-        return textProperty([action] { return action->toolTip(); }, [action](const QString& t) { action->setToolTip(t); });
+        return accessor<QAction>(action, &QAction::toolTip, &QAction::setToolTip);
     return std::nullopt;
 }
 
@@ -193,8 +199,10 @@ std::optional<PropertyInfo> WidgetProperties::qtProperty(QObject* object, QStrin
         PropertyInfo info;
         if (property.metaType().id() == QMetaType::QString) {
             info = textProperty([object, property] { return property.read(object).toString(); });
-            const bool caption = object == m_window && property.propertyIndex() == meta->indexOfProperty("windowTitle");
-            if (property.isWritable() && !caption)
+            // The window's caption is the program's, by either name.
+            const bool windowCaption =
+                object == m_window && property.propertyIndex() == meta->indexOfProperty("windowTitle");
+            if (property.isWritable() && !windowCaption)
                 info.write = [object, property](const QString& t) { property.write(object, t); };
             info.writable = static_cast<bool>(info.write);
         } else if (property.metaType().flags() & QMetaType::PointerToQObject) {

@@ -7,7 +7,7 @@ namespace {
 const QString kFlv = QStringLiteral(".flv");
 
 // What Safe_file_name leaves for the name without its extension: room for the
-// ".flv" it keeps, or that the download appends to a name without one.
+// ".flv" (or ".mp4") it keeps, or that the download appends to a name without one.
 constexpr qsizetype kMaxStemBytes = kMaxFileNameBytes - 4;
 
 QString trimBlanksAndControls(const QString& text)
@@ -37,11 +37,17 @@ QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
 
 QString Safe_file_name(const QString& name)
 {
+    return Safe_file_name(name, kFlv);
+}
+
+QString Safe_file_name(const QString& name, const QString& extension)
+{
     QString stem = name;
     QString kept;
-    if (fileExtension(stem) == kFlv) {
-        stem = Cut_ends(stem, 0, 4);
-        kept = kFlv;
+    const QString own = fileExtension(stem);
+    if (own == kFlv || own == extension) {
+        stem = Cut_ends(stem, 0, static_cast<int>(own.size()));
+        kept = extension;
     }
     stem = trimBlanksAndControls(stem);
 

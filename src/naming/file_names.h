@@ -21,6 +21,10 @@ inline constexpr qsizetype kMaxFileNameBytes = 255;
 // The result never holds '/' and never is "." or "..", so it stays inside the
 // folder it is joined to. Blank input gives the empty text.
 QString Safe_file_name(const QString& name);
+// The same for a file saved with another extension (".mp4"): in step 1 an
+// extension of exactly ".flv" or exactly `extension` is taken off, and
+// `extension` is put back in its place.
+QString Safe_file_name(const QString& name, const QString& extension);
 
 // `fileName` placed in the folder that `fieldText` names: the field alone when it
 // ends in '/', else its directory part (its own file name is replaced); the file

@@ -48,6 +48,9 @@ void Tfrm_main::Connect_naming_handlers()
 
 QString Tfrm_main::Decide_naming(const QString& link)
 {
+    // Today's video links carry their own id form and are saved as MP4.
+    if (const QString video = Rutube_video_id(link); !video.isEmpty())
+        return video + QStringLiteral(".mp4");
     const QString id = Extract_track_id(link);
     if (id.isEmpty()) {
         Log(Msg::FileNameError);

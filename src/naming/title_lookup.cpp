@@ -4,6 +4,9 @@
 #include "naming/file_names.h"
 #include "naming/web_page.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <utility>
 
 QString trackInfoUrl(const QString& prefix, const QString& trackId)
@@ -23,11 +26,17 @@ bool titleElementArrived(const QByteArray& received)
 
 QString pageTitle(const QByteArray& page)
 {
-    RegexMatcher matcher(QStringLiteral(R"re(\<title\>(?:\<!\[CDATA\[)(.+)(?:]]\>)\<\/title\>)re"),
-                         RegexMatcher::CaseInsensitive | RegexMatcher::MultiLine | RegexMatcher::DotAll |
-                             RegexMatcher::Extended);
+    RegexMatcher matcher(
+        QStringLiteral(R"re(\<title\>(?:\<!\[CDATA\[)(.+)(?:]]\>)\<\/title\>)re"),
+        RegexMatcher::CaseInsensitive | RegexMatcher::MultiLine | RegexMatcher::DotAll | RegexMatcher::Extended);
     matcher.setSubject(QString::fromUtf8(page));
     return matcher.match() ? matcher.group(1) : QString();
+}
+
+QString videoInfoTitle(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    return document.isObject() ? document.object().value(QLatin1String("title")).toString() : QString();
 }
 
 QString titleSavePath(const QString& title, const QString& fieldText)
@@ -58,7 +67,8 @@ void TThreadGetName::run()
     page.userAgent = m_request.userAgent;
     page.timeoutSeconds = m_request.timeoutSeconds;
     page.maxBytes = kTitlePageLimit;
-    page.enough = &titleElementArrived;
+    if (!m_request.videoInfo)
+        page.enough = &titleElementArrived;
     page.cancelled = [this] { return m_cancelled.load(); };
     const PageResult result = fetchPage(page);
     if (result.end == PageEnd::Cancelled || m_cancelled)

@@ -32,6 +32,10 @@ bool titleElementArrived(const QByteArray& received);
 // error of the expression engine throws AppError.
 QString pageTitle(const QByteArray& page);
 
+// The "title" of the JSON video information of today's video links; empty when
+// the answer is not a JSON object or has none.
+QString videoInfoTitle(const QByteArray& json);
+
 // The title as a file name (trimmed, made safe) placed in the folder that the
 // save field `fieldText` names. Empty when the title leaves no name.
 QString titleSavePath(const QString& title, const QString& fieldText);
@@ -44,10 +48,13 @@ class TThreadGetName final : public QThread {
 
 public:
     struct Request {
-        QString link;        // the link field's text the lookup is for
-        QString url;         // the track-info page
-        QString proxy;       // Proxy_string() of the moment; empty: straight to the server
+        QString link;   // the link field's text the lookup is for
+        QString url;    // the track-info page
+        QString proxy;  // Proxy_string() of the moment; empty: straight to the server
         bool deliver_to_pending = false;
+        // `url` is the JSON video information of today's video links, not a
+        // track-info page: read whole, its "title" is the title.
+        bool videoInfo = false;
         QString userAgent;
         int timeoutSeconds = 4;
     };
@@ -78,9 +85,9 @@ private:
 class AutoNameWait final {
 public:
     enum class Step {
-        Wait,            // the lookup still runs
-        Download,        // start the download
-        GiveUp,          // the waiting period is over, no download
+        Wait,      // the lookup still runs
+        Download,  // start the download
+        GiveUp,    // the waiting period is over, no download
     };
     struct TickResult {
         Step step = Step::Wait;

@@ -104,6 +104,8 @@ PageResult fetchPage(const PageRequest& request)
     const QByteArray url = request.url.toUtf8();
     const QByteArray agent = request.userAgent.toUtf8();
     const QByteArray proxy = curlProxy(request.proxy);
+    // To libcurl 0 means no limit at all, and the descriptor fetch holds the
+    // window until it ends.
     const long timeout = std::max(1, request.timeoutSeconds);
 
     // Always from the server: a cached descriptor may name a stream that is gone.

@@ -15,6 +15,7 @@ struct TAppSettings {
     bool sniff_http_links = false;
     bool sniff_rtmp_links = false;
     bool sniff_xml_links = false;
+    bool sniff_rutube_video_links = false;
     bool popup_on_link = false;
     bool run_with_system = false;
     bool auto_name_detection = false;
@@ -23,6 +24,7 @@ struct TAppSettings {
     std::uint8_t tries = 0;
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
+    QString ffmpeg_binary;    // read only
 
     // [Other]
     bool debug_mode = false;

@@ -170,6 +170,7 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.sniff_http_links = r.readSwitch(kMain, "sniff http links", false);
     settings.sniff_rtmp_links = r.readSwitch(kMain, "sniff rtmp links", false);
     settings.sniff_xml_links = r.readSwitch(kMain, "sniff xml links", false);
+    settings.sniff_rutube_video_links = r.readSwitch(kMain, "sniff rutube video links", true);
     settings.popup_on_link = r.readSwitch(kMain, "popup on link", false);
     settings.run_with_system = r.readSwitch(kMain, "run with system", false);
     settings.auto_name_detection = r.readSwitch(kMain, "auto name detection", false);
@@ -178,6 +179,7 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
     settings.rtmpdump_binary = r.readText(kMain, "rtmpdump binary", QStringLiteral("rtmpdump"));
     settings.wget_binary = r.readText(kMain, "wget binary", QStringLiteral("wget"));
+    settings.ffmpeg_binary = r.readText(kMain, "ffmpeg binary", QStringLiteral("ffmpeg"));
 
     settings.debug_mode = r.readSwitch(kOther, "debug mode", false);
     settings.minimize_on_close = r.readSwitch(kOther, "minimize on close", false);
@@ -223,6 +225,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeSwitch(ini, kMain, "sniff http links", settings.sniff_http_links);
     writeSwitch(ini, kMain, "sniff rtmp links", settings.sniff_rtmp_links);
     writeSwitch(ini, kMain, "sniff xml links", settings.sniff_xml_links);
+    writeSwitch(ini, kMain, "sniff rutube video links", settings.sniff_rutube_video_links);
     writeSwitch(ini, kMain, "popup on link", settings.popup_on_link);
     writeSwitch(ini, kMain, "auto name detection", settings.auto_name_detection);
     writeSwitch(ini, kMain, "auto start downloading", settings.auto_start_downloading);

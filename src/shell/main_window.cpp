@@ -36,9 +36,12 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Connect_link_handlers();
     Connect_naming_handlers();
     Connect_download_handlers();
+    Connect_request_handlers();
     Connect_log_pane_handlers();
     Connect_localisation_handlers();
     Connect_settings_pages();
+    Connect_desktop_handlers();
+    tray_mainStartup(m_showMainForm);
     FormCreate();
 }
 
@@ -102,6 +105,9 @@ void Tfrm_main::FormCreate()
     Load_language();
 
     setWindowTitle(Text(Msg::WindowCaption));
+    // The language file's caption of the tray item is "Show" whatever the window
+    // does: it must name the action.
+    Set_window_hidden(RunState.window_hidden);
 
     OutputMatcher = std::make_unique<RegexMatcher>();
     ClipboardMatcher = std::make_unique<RegexMatcher>();
@@ -113,7 +119,12 @@ void Tfrm_main::FormCreate()
     Load_save_history();
     edt_savename->setEditText(edt_savename->count() > 0 ? edt_savename->itemText(0) : m_options.folder.saveDir);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    Register_clipboard_viewer();
+
+    // Shown even while the desktop has no tray: Qt embeds the icon as soon as a
+    // tray host comes up. Qt's offscreen platform has no tray to wait for.
+    tray_mainMouseMove();
+    if (Tray_available() || QGuiApplication::platformName() != QLatin1String("offscreen"))
         tray_main->show();
 }
 
@@ -135,6 +146,8 @@ void Tfrm_main::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+    else if (event->type() == QEvent::WindowStateChange)
+        Window_state_changed(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
 void Tfrm_main::FormActivate()
@@ -194,6 +207,9 @@ void Tfrm_main::FormDestroy()
         return;
     m_destroyed = true;
     m_shuttingDown = true;
+    Unregister_clipboard_viewer();
+    Stop_autoname();
+    Stop_title_lookup();
     Save_all_settings();
     OutputMatcher.reset();
     ClipboardMatcher.reset();
@@ -242,22 +258,4 @@ void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case ShortcutAction::None:
         break;
     }
-}
-
-void Tfrm_main::ShowHide()
-{
-    if (RunState.window_hidden || !isVisible()) {
-        showNormal();
-        raise();
-        activateWindow();
-        RunState.window_hidden = false;
-        return;
-    }
-    // Never hide into a tray that does not exist: the window would be out of reach.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        showMinimized();
-        return;
-    }
-    hide();
-    RunState.window_hidden = true;
 }

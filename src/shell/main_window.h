@@ -34,8 +34,22 @@ class ControlEvents;
 class ImageList;
 class ProcessRunner;
 class ToolOutputParser;
+class FfmpegProgressParser;
 class RegexMatcher;
 class SecretBox;
+class ClipboardWatch;
+class Clock;
+class Ticker;
+class TThreadGetName;
+class AutoNameWait;
+
+// The desktop's pieces the window uses; each one left empty is the real one
+// (tests hand in fakes).
+struct DesktopPeers {
+    std::shared_ptr<ClipboardWatch> clipboard = {};
+    std::shared_ptr<Clock> clock = {};
+    std::function<bool()> trayAvailable = {};  // a tray host on the desktop now
+};
 
 // The program's one window. Its controls keep the names the rest of the program
 // uses (also as objectName); its handlers are defined beside the subsystem they
@@ -47,6 +61,8 @@ public:
     struct Options {
         ProgramFolder folder;
         QString secretKeyFile;  // empty: the per-user default
+        bool startHidden = false;  // "--tray" as the first argument
+        DesktopPeers desktop = {};
     };
 
     explicit Tfrm_main(Options options, QWidget* parent = nullptr);
@@ -90,6 +106,7 @@ public:
     void chk_sniff_httpClick();
     void chk_sniff_rtmpClick();
     void chk_sniff_xmlClick();
+    void chk_sniff_rutube_videoClick();
 
     // The track id + ".flv"; empty (and the error logged) when the link holds none.
     QString Decide_naming(const QString& link);
@@ -106,6 +123,7 @@ private:
     void Connect_link_handlers();
     void Connect_naming_handlers();
     void Sniff_switch(bool checked, bool& setting, QLatin1String kind);
+    bool Rutube_video_sniffable(bool on) const;
     void dlg_savefileSelected(const QString& file);
     void dlg_browsefolderSelected(const QString& folder);
     QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
@@ -145,6 +163,52 @@ private:
     std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
     bool m_trayAnimating = false;
     bool m_toolErrorsToStderr = false;
+
+public:
+
+    // --- download request and dispatch (src/download/request_handlers.cpp) ---
+    // How a request ended; the window has no use for it, the headless run has.
+    enum class RequestEnd {
+        UnknownLink,  // of no kind of the pattern table: logged, nothing changed
+        NotStarted,   // an error was logged and the window is idle
+        ToolStarted,  // a tool runs; its end comes through doscomTerminated
+    };
+    void btn_downloadClick();
+    // `link` as typed (not trimmed); `save_name` a folder ending in '/', a file
+    // path or a bare file name. Callers make sure no download runs.
+    RequestEnd Request_download(const QString& link, const QString& save_name);
+    // Routes a classified link (`exa_num`: its LinkPatternTable index) through
+    // the track descriptor to wget or rtmpdump. -1, or the starter's value for a
+    // direct link.
+    int Decide_download(const QString& link, const QString& target, int exa_num);
+    // The stream address named by the track descriptor at `url`, or empty.
+    // Blocks until the fetch ends (get_name_timeout bounds it).
+    QString Parse_xml(const QString& url);
+
+private:
+    void Connect_request_handlers();
+    void Remember_save_folder(const QString& folder);
+    void Refuse_dispatch(const QString& error);  // logs it and returns to idle
+
+public:
+
+    // --- today's video links: the JSON API and HLS with ffmpeg (src/download/hls_handlers.cpp) ---
+    // A video page link: its HLS playlist from the service's API, then ffmpeg.
+    // 0 started; -1 refused, with the error logged and the window idle.
+    int Rutube_video_download(const QString& link, const QString& target);
+    // Starts ffmpeg copying `playlist` into target's .mp4; `durationSeconds` (0:
+    // unknown) scales the gauge. 0 started, -1 refused (a SOCKS proxy).
+    int Hls_download(const QString& playlist, const QString& target, double durationSeconds);
+    // ffmpeg runs (RunState.http_download_running is set with it, so that
+    // everything that asks whether a download runs sees it).
+    bool hlsDownloadRunning() const { return m_hlsRunning; }
+    // The video id of `link` when the pattern table classifies it as today's
+    // video link, else empty.
+    QString Rutube_video_id(const QString& link) const;
+
+private:
+    std::shared_ptr<FfmpegProgressParser> m_ffmpegOutput;  // made for each run
+    bool m_hlsRunning = false;
 
 public:
 
@@ -202,6 +266,68 @@ private:
 
 public:
 
+    // --- desktop: tray and visibility (src/shell/tray_handlers.cpp), clipboard
+    // monitor (src/core/clipboard_handlers.cpp), title lookup and auto-download
+    // (src/naming/title_lookup_handlers.cpp) ---
+    // Decided while the window is made, before FormCreate: "--tray" keeps it hidden.
+    void tray_mainStartup(bool& ShowMainForm);
+    // Shows the window as start-up decided. Hidden with no tray on the desktop,
+    // it starts minimised instead: a hidden window would be out of reach.
+    void Show_at_start();
+    bool Tray_available() const;
+    void tray_mainClick();
+    void pm_showhideClick();
+    void tray_mainBalloonHintClick();
+    void tray_mainMinimizeToTray();
+    // Sets the tray icon's hint. The desktop tells no program about the mouse
+    // over its icon, so it is set whenever the progress or the download changes.
+    void tray_mainMouseMove();
+    void app_events1Minimize();
+    void app_events1Restore();
+    void chk_topmostClick();
+
+    void Register_clipboard_viewer();    // start-up
+    void Unregister_clipboard_viewer();  // shutdown
+    void Clipboard_changed();
+
+    // Sender: the window itself when the clipboard monitor asks, else the label.
+    void lbl_get_nameClick(QObject* Sender);
+    void lbl_get_nameMouseDown();
+    void lbl_get_nameMouseUp();
+    void lbl_get_nameDblClick();
+    // `link`: the link field's text the lookup was started for.
+    void Get_name_result(const QString& title, bool deliver_to_pending, const QString& link);
+    void Lookup_done();
+    void tmr_autonameTimer();
+    bool Autoname_armed() const;  // tmr_autoname is enabled
+    // The download request the auto-download timer makes, with (link, save name).
+    std::function<void(const QString&, const QString&)> Request_download_hook;
+
+private:
+    void Connect_desktop_handlers();
+    void Connect_title_lookup_handlers();
+    void Set_window_hidden(bool hidden);  // with the tray menu's caption
+    void Hide_window();
+    void Show_window();
+    void Tray_cycle_tick();
+    void Window_state_changed(Qt::WindowStates oldState);
+    void Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text);
+    void Stop_title_lookup();
+    void Arm_autoname();
+    void Stop_autoname();
+    bool m_showMainForm = true;
+    std::shared_ptr<Clock> m_clock;  // shared_ptr: deleted where it is made
+    std::shared_ptr<ClipboardWatch> m_clipboard;
+    std::shared_ptr<Ticker> m_trayCycle;
+    std::shared_ptr<Ticker> m_autonameTicker;
+    std::shared_ptr<AutoNameWait> m_autoname;
+    QTimer* m_trayCycleTimer = nullptr;
+    TThreadGetName* m_lookup = nullptr;
+    int m_trayFrame = 0;
+    bool m_labelDoubleClicked = false;
+
+public:
+
     // --- controls (names as everywhere in the program) ---
     QTabWidget* pgc = nullptr;
     QWidget* ts_link_download = nullptr;
@@ -240,6 +366,7 @@ public:
     QCheckBox* chk_sniff_xml = nullptr;
     QCheckBox* chk_sniff_http = nullptr;
     QCheckBox* chk_sniff_rtmp = nullptr;
+    QCheckBox* chk_sniff_rutube_video = nullptr;
     QLabel* lbl_link_action = nullptr;
     QCheckBox* chk_popup_on_link = nullptr;
     QCheckBox* chk_name_detect = nullptr;

@@ -192,7 +192,9 @@ void Tfrm_main::Create_controls()
     grid->setRowStretch(5, 1);
 
     // Page "Settings": a column of buttons and a page per button, tabs hidden.
+    // Margins kept small: the pages must fit the window's default size.
     auto* settingsLayout = new QHBoxLayout(ts_settings);
+    settingsLayout->setContentsMargins(6, 4, 6, 4);
     btngrp_panel = named<QWidget>("btngrp_panel", ts_settings);
     auto* buttonColumn = new QVBoxLayout(btngrp_panel);
     buttonColumn->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +210,10 @@ void Tfrm_main::Create_controls()
     }
     btngrp->button(0)->setChecked(true);
     buttonColumn->addStretch(1);
-    btngrp_panel->setFixedWidth(90);
+    // At least 90 wide, wider when a language's captions need it (a minimum width
+    // would let a tight window squeeze the captions back to 90).
+    buttonColumn->addStrut(90);
+    btngrp_panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     settingsLayout->addWidget(btngrp_panel);
 
     pgc_settings = named<QStackedWidget>("pgc_settings", ts_settings);
@@ -228,12 +233,16 @@ void Tfrm_main::Create_controls()
 
     // Main.
     auto* mainGrid = new QGridLayout(ts_main);
+    mainGrid->setContentsMargins(6, 0, 0, 0);
+    mainGrid->setVerticalSpacing(1);
+    mainGrid->setHorizontalSpacing(12);
     lbl_clp = named<QLabel>("lbl_clp", QStringLiteral("Monitor clipboard for:"), ts_main);
     chk_sniff_rutube = named<QCheckBox>("chk_sniff_rutube", QStringLiteral("Track's address"), ts_main);
     chk_sniff_xml =
         named<QCheckBox>("chk_sniff_xml", QStringLiteral("File extensions (*.xml, *.flv, *.mp4)"), ts_main);
     chk_sniff_http = named<QCheckBox>("chk_sniff_http", QStringLiteral("HTTP link"), ts_main);
     chk_sniff_rtmp = named<QCheckBox>("chk_sniff_rtmp", QStringLiteral("RTMP link"), ts_main);
+    chk_sniff_rutube_video = named<QCheckBox>("chk_sniff_rutube_video", QStringLiteral("Video (HLS)"), ts_main);
     lbl_link_action = named<QLabel>("lbl_link_action", QStringLiteral("When link is found:"), ts_main);
     chk_popup_on_link = named<QCheckBox>("chk_popup_on_link", QStringLiteral("Popup main window"), ts_main);
     chk_name_detect = named<QCheckBox>("chk_name_detect", QStringLiteral("Detect filename"), ts_main);
@@ -253,18 +262,27 @@ void Tfrm_main::Create_controls()
         hidden->setVisible(false);
         hidden->setEnabled(false);
     }
+    // Two columns: the clipboard kinds, and what happens with a link found; below
+    // them the language, start-up, debug mode and time-out. Three columns do not
+    // fit the window's default width.
     mainGrid->addWidget(lbl_clp, 0, 0);
     mainGrid->addWidget(chk_sniff_rutube, 1, 0);
     mainGrid->addWidget(chk_sniff_xml, 2, 0);
     mainGrid->addWidget(chk_sniff_http, 3, 0);
-    mainGrid->addWidget(chk_sniff_rtmp, 4, 0);
+    // Today's video links share the RTMP row: one more row does not fit the
+    // window's default height.
+    auto* rtmpRow = new QHBoxLayout;
+    rtmpRow->addWidget(chk_sniff_rtmp);
+    rtmpRow->addWidget(chk_sniff_rutube_video);
+    rtmpRow->addStretch(1);
+    mainGrid->addLayout(rtmpRow, 4, 0);
     mainGrid->addWidget(lbl_link_action, 0, 1);
     mainGrid->addWidget(chk_popup_on_link, 1, 1);
     mainGrid->addWidget(chk_name_detect, 2, 1);
     mainGrid->addWidget(chk_autodownload, 3, 1);
-    mainGrid->addWidget(cb_lng, 0, 2);
-    mainGrid->addWidget(chk_sysload, 1, 2);
-    mainGrid->addWidget(chk_debug_mode, 2, 2);
+    mainGrid->addWidget(cb_lng, 5, 0, Qt::AlignLeft);
+    mainGrid->addWidget(chk_sysload, 5, 1);
+    mainGrid->addWidget(chk_debug_mode, 6, 1);
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(lbl_download_timeout);
     timeoutRow->addWidget(se_timeout);
@@ -272,11 +290,13 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(lbl_download_tries);
     timeoutRow->addWidget(se_download_tries);
     timeoutRow->addStretch(1);
-    mainGrid->addLayout(timeoutRow, 3, 2, 2, 1);
-    mainGrid->setRowStretch(5, 1);
+    mainGrid->addLayout(timeoutRow, 6, 0);
+    mainGrid->setColumnStretch(1, 1);
+    mainGrid->setRowStretch(7, 1);
 
     // Http.
     auto* httpGrid = new QGridLayout(ts_http);
+    httpGrid->setContentsMargins(6, 0, 0, 0);
     chk_wget_speed_limit = named<QCheckBox>("chk_wget_speed_limit", QStringLiteral("Limit download speed:"), ts_http);
     se_limit = named<QSpinBox>("se_limit", ts_http);
     se_limit->setRange(30, 1000);
@@ -291,6 +311,7 @@ void Tfrm_main::Create_controls()
 
     // Rtmp.
     auto* rtmpGrid = new QGridLayout(ts_rtmp);
+    rtmpGrid->setContentsMargins(6, 0, 0, 0);
     lbledt_flash_label = named<QLabel>("lbledt_flash_label", QStringLiteral("Flash version:"), ts_rtmp);
     lbledt_flash = named<QLineEdit>("lbledt_flash", QStringLiteral("WIN 10,1,102,64"), ts_rtmp);
     lbledt_flash_label->setBuddy(lbledt_flash);
@@ -305,6 +326,7 @@ void Tfrm_main::Create_controls()
 
     // Proxy.
     auto* proxyGrid = new QGridLayout(ts_proxy);
+    proxyGrid->setContentsMargins(6, 0, 0, 0);
     chk_proxy = named<QCheckBox>("chk_proxy", QStringLiteral("Use proxy:"), ts_proxy);
     lblProxyType = named<QLabel>("lblProxyType", QStringLiteral("Type:"), ts_proxy);
     cbProxyType = named<QComboBox>("cbProxyType", ts_proxy);
@@ -344,6 +366,7 @@ void Tfrm_main::Create_controls()
 
     // About.
     auto* aboutLayout = new QVBoxLayout(ts_about);
+    aboutLayout->setContentsMargins(6, 0, 0, 0);
     lbl_about = named<QLabel>("lbl_about", ts_about);
     QFont bold = lbl_about->font();
     bold.setBold(true);
@@ -362,7 +385,8 @@ void Tfrm_main::Create_controls()
     mmo_about->setPlainText(QStringLiteral(
         "Icons: drawn for Kovinta.\n"
         "rtmpdump 2.4: GNU GPL version 2.\n"
-        "GNU Wget 1.21: GNU GPL version 3 or later."));
+        "GNU Wget 1.21: GNU GPL version 3 or later.\n"
+        "FFmpeg 5.1: GNU GPL version 2 or later (as Debian builds it)."));
     aboutLayout->addWidget(lbl_about);
     aboutLayout->addWidget(lbl_lnk_desc);
     aboutLayout->addWidget(mmo_about, 1);

@@ -13,6 +13,15 @@ behaviours a real server shows now and then:
                       connection closed (a transfer that breaks off)
   anything missing    404 with a small HTML body
 
+and the JSON API of today's video links (files a test puts below api/):
+
+  /api/play/options/ID/?...  api/options/ID.json; when api/options/ID.token
+                      exists, only with the query parameter p equal to its text
+                      (a private video), else 404 with an error object. When
+                      api/options/ID.delay exists, the answer waits that many
+                      seconds (a slow service).
+  /api/video/ID/?...  api/video/ID.json, or 404 with an error object
+
 A second port accepts connections and never reads or answers anything.
 
 Prints "http=PORT stall=PORT" on one line once both listen; appends one line
@@ -20,6 +29,7 @@ Prints "http=PORT stall=PORT" on one line once both listen; appends one line
 """
 
 import argparse
+import json
 import os
 import select
 import signal
@@ -27,7 +37,7 @@ import socket
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import unquote, urlsplit
+from urllib.parse import parse_qs, unquote, urlsplit
 
 NOT_FOUND_BODY = b"<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>"
 TYPES = {".xml": "text/xml; charset=utf-8", ".html": "text/html; charset=utf-8"}
@@ -80,6 +90,9 @@ class Handler(BaseHTTPRequestHandler):
         self.record()
         path = unquote(urlsplit(self.path).path)
         content_type = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
+        if path.startswith("/api/"):
+            self.answer_api(path, parse_qs(urlsplit(self.path).query))
+            return
         if path == "/echo-headers":
             self.send_body(200, str(self.headers).encode("utf-8"), "text/plain; charset=utf-8")
             return
@@ -105,6 +118,25 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(404, NOT_FOUND_BODY, "text/html")
         else:
             self.send_body(200, body, content_type)
+
+
+    def answer_api(self, path, query):
+        parts = [part for part in path.split("/") if part]
+        body = None
+        if len(parts) == 4 and parts[1:3] == ["play", "options"]:
+            video = parts[3]
+            delay = self.file_bytes("api/options/%s.delay" % video)
+            if delay is not None:
+                stopping.wait(float(delay.decode().strip() or "0"))
+            token = self.file_bytes("api/options/%s.token" % video)
+            if token is None or query.get("p", [""])[0] == token.decode().strip():
+                body = self.file_bytes("api/options/%s.json" % video)
+        elif len(parts) == 3 and parts[1] == "video":
+            body = self.file_bytes("api/video/%s.json" % parts[2])
+        if body is None:
+            self.send_body(404, json.dumps({"detail": "Not found."}).encode(), "application/json")
+        else:
+            self.send_body(200, body, "application/json")
 
 
 def hold_connections(listener, held):

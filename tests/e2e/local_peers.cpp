@@ -416,6 +416,37 @@ bool makeMedia(const QString& mp4, const QString& flv, int seconds)
                      flv});
 }
 
+bool makeHls(const QString& folder, int seconds)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString duration = QString::number(seconds);
+    const char* const sizes[] = {"160x120", "320x240"};
+    QByteArray master = "#EXTM3U\n#EXT-X-VERSION:3\n";
+    for (int variant = 0; variant < 2; ++variant) {
+        const QString name = QStringLiteral("v%1").arg(variant);
+        // A key frame every second, so that every segment is one second long.
+        if (!runToEnd(findProgram(QStringLiteral("ffmpeg")),
+                      {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc=duration=%1:size=%2:rate=25").arg(duration, QLatin1String(sizes[variant])),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=duration=%1").arg(duration), QStringLiteral("-c:v"),
+                       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                       QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                       QStringLiteral("-shortest"), QStringLiteral("-f"), QStringLiteral("hls"),
+                       QStringLiteral("-hls_time"), QStringLiteral("1"), QStringLiteral("-hls_playlist_type"),
+                       QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),
+                       folder + QLatin1Char('/') + name + QStringLiteral("_%03d.ts"),
+                       folder + QLatin1Char('/') + name + QStringLiteral(".m3u8")}))
+            return false;
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(200000 * (variant + 1)) +
+                  ",RESOLUTION=" + sizes[variant] + "\n" + name.toUtf8() + ".m3u8\n";
+    }
+    QFile file(folder + QStringLiteral("/master.m3u8"));
+    return file.open(QIODevice::WriteOnly) && file.write(master) == master.size();
+}
+
 double probeDuration(const QString& file)
 {
     QByteArray output;

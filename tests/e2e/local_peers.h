@@ -127,6 +127,9 @@ private:
 // `flv` are the files to write.
 QString ffmpegMissingReason();
 bool makeMedia(const QString& mp4, const QString& flv, int seconds);
+// An HLS stream of `seconds` in `folder` (created): two variants, 160x120 and
+// 320x240, in one-second segments, and master.m3u8 naming both.
+bool makeHls(const QString& folder, int seconds);
 // The duration ffprobe reads from `file`, or a negative number.
 double probeDuration(const QString& file);
 

@@ -54,11 +54,13 @@ TEST_F(LinkHandlers, WithoutAPatternFileTheBuiltInTableIsUsedAndTheWarningNamesT
         QString warning;
         QStringList sniffed;
     } cases[] = {
-        {"", kWarningEnglish, {}},
-        {"[Main]\nlanguage=1\nsniff rutube links=1\nsniff xml links=1\n", kWarningRussian,
+        // Today's video links are sniffed unless switched off.
+        {"", kWarningEnglish, {kKindRutubeVideo}},
+        {"[Main]\nlanguage=1\nsniff rutube links=1\nsniff xml links=1\nsniff rutube video links=0\n", kWarningRussian,
          {kKindRutubeLink, kKindXmlLink}},
-        {"[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n", kWarningEnglish,
-         allKindsSorted()},
+        {"[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
+         "sniff rutube video links=0\n",
+         kWarningEnglish, allKindsSorted()},
     };
     for (const auto& c : cases) {
         AppSettings = TAppSettings{};
@@ -127,7 +129,8 @@ TEST_F(LinkHandlers, TheUsersPatternFileWinsOverTheShippedOne)
 
 TEST_F(LinkHandlers, TypedAndCopiedLinksOfTheServiceAreRecognised)
 {
-    writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n");
+    writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
+             "sniff rutube video links=0\n");
     open();
     const QStringList startLog = logLines(*window);
     // Typed links: the index in the table (track page, HTTP, RTMP, descriptor);
@@ -197,6 +200,7 @@ TEST_F(LinkHandlers, ASniffedKindWithoutAnEntryIsAnErrorUnlessAnEarlierKindMatch
 
 TEST_F(LinkHandlers, ClipboardCheckBoxesKeepTheSniffedKindsEqualToTheSettings)
 {
+    writeIni("[Main]\nsniff rutube video links=0\n");
     open();
     window->show();
     ASSERT_TRUE(window->SniffedKinds->isEmpty());
@@ -236,4 +240,34 @@ TEST_F(LinkHandlers, ClipboardCheckBoxesKeepTheSniffedKindsEqualToTheSettings)
     window->chk_sniff_rtmp->setChecked(false);
     EXPECT_FALSE(AppSettings.sniff_rtmp_links);
     EXPECT_EQ(window->SniffedKinds->names(), (QStringList{kKindHttpLink, kKindRutubeLink, kKindXmlLink}));
+}
+
+// Today's video links: their box works like the others while the pattern table
+// has their line; a pattern file from before them has none, and then the kind
+// is not sniffed (copying would only log the missing expression's error), while
+// the switch keeps what the user set.
+TEST_F(LinkHandlers, TheVideoLinkBoxSniffsOnlyWhatThePatternTableKnows)
+{
+    const QString video = QStringLiteral("https://rutube.ru/video/0123456789abcdef0123456789abcdef/");
+    open();
+    EXPECT_TRUE(window->chk_sniff_rutube_video->isChecked() || AppSettings.sniff_rutube_video_links);
+    EXPECT_EQ(window->SniffedKinds->names(), QStringList{kKindRutubeVideo});
+    EXPECT_EQ(window->Check_is_clipboard_link(video), 0);
+    window->chk_sniff_rutube_video->setChecked(true);
+    window->chk_sniff_rutube_video->setChecked(false);
+    EXPECT_FALSE(AppSettings.sniff_rutube_video_links);
+    EXPECT_TRUE(window->SniffedKinds->isEmpty());
+    EXPECT_EQ(window->Check_is_clipboard_link(video), -1);
+    shutDown();
+
+    test_env::writeFile(programDir + QStringLiteral("regexp.txt"), "exp_http_link ^http$\n");
+    writeIni("[Main]\nsniff http links=1\n");
+    open();
+    EXPECT_TRUE(AppSettings.sniff_rutube_video_links);
+    EXPECT_EQ(window->SniffedKinds->names(), QStringList{kKindHttpLink});
+    EXPECT_EQ(window->Check_is_clipboard_link(video), -1);  // no error either
+    window->chk_sniff_rutube_video->setChecked(false);
+    window->chk_sniff_rutube_video->setChecked(true);
+    EXPECT_TRUE(AppSettings.sniff_rutube_video_links);
+    EXPECT_EQ(window->SniffedKinds->names(), QStringList{kKindHttpLink});
 }

@@ -25,6 +25,13 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <ostream>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -87,8 +94,8 @@ const QList<ShownText>& shippedTexts()
         {"tray menu item", [](const Tfrm_main& w) { return w.Exit1->text(); }, u"Exit"_s, u"Выход"_s},
         {"submenu", [](const Tfrm_main& w) { return w.Saveas1->menuAction()->text(); }, u"Save log"_s,
          u"Сохранить журнал"_s},
-        {"memo line", [](const Tfrm_main& w) { return memoLine(w.mmo_about, 1); }, u"rtmpdump 2.4: GNU GPL version 2."_s,
-         u"rtmpdump 2.4: GNU GPL версии 2."_s},
+        {"memo line", [](const Tfrm_main& w) { return memoLine(w.mmo_about, 1); },
+         u"rtmpdump 2.4: GNU GPL version 2."_s, u"rtmpdump 2.4: GNU GPL версии 2."_s},
     };
     return texts;
 }
@@ -150,7 +157,7 @@ TEST_F(WindowLanguages, ShippedFileSwitchesBetweenEnglishAndRussian)
     pickLanguage(1);
     EXPECT_EQ(AppSettings.language, 1);
     expectTexts(true);
-    EXPECT_EQ(window->mmo_about->document()->blockCount(), 3);
+    EXPECT_EQ(window->mmo_about->document()->blockCount(), 4);
     EXPECT_EQ(window->windowTitle(), kCaption);
     EXPECT_TRUE(logged.isEmpty());
     window->Log(Msg::OperationCanceled);
@@ -279,9 +286,9 @@ TEST_F(WindowLanguages, EntriesReachTheControlsTheyName)
          "Saveas1-Caption = Keep log\n"
          "chk_topmost-Hint = Stays above the others\n"
          "edt_ads-placeholderText = paste a link\n"
-         "edt_savename-Items(0) = the list itself\n"
+         "mmo_about-Lines(0) = the list itself\n"
          "mmo_about-Lines(1).Strings = second\n"
-         "mmo_about-Lines(3).Strings = past the end\n"
+         "mmo_about-Lines(4).Strings = past the end\n"
          "btn_browse-Caption.Text = a text is no object\n"
          "lbl_speed-Caption = \"\"\n"
          "frm_main-Caption = Other\n"
@@ -289,7 +296,9 @@ TEST_F(WindowLanguages, EntriesReachTheControlsTheyName)
          // Russian has a text the English lacks: English leaves it alone.
          "lcid = 1049\n"
          "[class Tfrm_main]\n"
-         "chk_debug_mode-Caption = Режим отладки\n"});
+         "chk_debug_mode-Caption = Режим отладки\n"
+         // The save box has its recent folder only after start-up.
+         "edt_savename-Items(0) = the list itself\n"});
     open();
 
     EXPECT_EQ(window->btn_download->text(), u"Fetch"_s);  // the own class's entry comes last and wins
@@ -302,9 +311,9 @@ TEST_F(WindowLanguages, EntriesReachTheControlsTheyName)
     EXPECT_EQ(window->Saveas1->title(), u"Keep log"_s);
     EXPECT_EQ(window->chk_topmost->toolTip(), u"Stays above the others"_s);
     EXPECT_EQ(window->edt_ads->placeholderText(), u"paste a link"_s);
-    EXPECT_EQ(window->edt_savename->itemText(0), saveDir);
     EXPECT_EQ(window->mmo_about->toPlainText(),
-              u"Icons: drawn for Kovinta.\nsecond\nGNU Wget 1.21: GNU GPL version 3 or later."_s);
+              u"Icons: drawn for Kovinta.\nsecond\nGNU Wget 1.21: GNU GPL version 3 or later.\n"
+              u"FFmpeg 5.1: GNU GPL version 2 or later (as Debian builds it)."_s);
     EXPECT_EQ(window->btn_browse->text(), u"..."_s);
     EXPECT_EQ(window->lbl_speed->text(), QString());  // an empty text empties
     EXPECT_EQ(window->chk_debug_mode->text(), u"Debug mode"_s);
@@ -315,6 +324,8 @@ TEST_F(WindowLanguages, EntriesReachTheControlsTheyName)
     pickLanguage(1);
     EXPECT_EQ(window->chk_debug_mode->text(), u"Режим отладки"_s);
     EXPECT_EQ(window->btn_download->text(), u"Fetch"_s);  // Russian has no text for it: kept
+    ASSERT_EQ(window->edt_savename->count(), 1);
+    EXPECT_EQ(window->edt_savename->itemText(0), saveDir);
     EXPECT_EQ(window->windowTitle(), kCaption);
 }
 

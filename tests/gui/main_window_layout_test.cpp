@@ -114,7 +114,7 @@ TEST_F(WindowLayout, CaptionsAndTexts)
     for (QAction* a : window->pm_tray->actions())
         trayMenu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(trayMenu,
-              (QStringList{QStringLiteral("Show"), QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("Exit")}));
+              (QStringList{QStringLiteral("Hide"), QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("Exit")}));
     EXPECT_EQ(window->pm_tray->defaultAction(), window->pm_showhide);
     QStringList logMenu;
     for (QAction* a : window->pm_log->actions())

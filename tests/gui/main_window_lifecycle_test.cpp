@@ -59,10 +59,11 @@ TEST_F(WindowLifecycle, LogSplitsLinesAndShowsTheNewest)
     for (int i = 0; i < 200; ++i)
         window->Log(QStringLiteral("line %1").arg(i));
     QCoreApplication::processEvents();
-    QScrollBar* bar = window->m_log->verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    // The log has scrolled, and the newest line lies inside the visible area.
+    EXPECT_GT(window->m_log->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(window->m_log->textCursor().atEnd());
+    const QRect newest = window->m_log->cursorRect(window->m_log->textCursor());
+    EXPECT_TRUE(window->m_log->viewport()->rect().contains(newest)) << newest.y();
 }
 
 TEST_F(WindowLifecycle, MessagesFollowTheLanguageAtTheMomentOfLogging)

@@ -133,6 +133,7 @@ TEST_F(SettingsPages, EachButtonOpensItsPageAndTheSettingsReopenOnTheMainPage)
 TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 {
     writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
+             "sniff rutube video links=1\n"
              "popup on link=1\nrun with system=1\nauto name detection=1\nauto start downloading=1\n"
              "timeout=45\ntries=150\n[Other]\ndebug mode=1\n");
     openShown();
@@ -149,6 +150,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
         {"chk_sniff_http", &TAppSettings::sniff_http_links},
         {"chk_sniff_rtmp", &TAppSettings::sniff_rtmp_links},
         {"chk_sniff_xml", &TAppSettings::sniff_xml_links},
+        {"chk_sniff_rutube_video", &TAppSettings::sniff_rutube_video_links},
         {"chk_debug_mode", &TAppSettings::debug_mode},
         {"chk_popup_on_link", &TAppSettings::popup_on_link},
         {"chk_sysload", &TAppSettings::run_with_system},
@@ -158,7 +160,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
     for (const auto& b : boxes)
         EXPECT_TRUE(control<QCheckBox>(b.box)->isChecked()) << b.box;
     EXPECT_EQ(window->SniffedKinds->names(),
-              (QStringList{kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindXmlLink}));
+              (QStringList{kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindRutubeVideo, kKindXmlLink}));
     // The program as it runs now is registered to start hidden in the tray.
     const QByteArray entry = test_env::readFile(Autostart_entry_path());
     const QByteArray exec = "Exec=" + desktopExecArgument(QCoreApplication::applicationFilePath()).toUtf8() + " --tray";
@@ -196,7 +198,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 
 TEST_F(SettingsPages, ShowingTheMainPageAgainAfterAnUncheckChangesNothing)
 {
-    writeIni("[Main]\nsniff http links=1\n");
+    writeIni("[Main]\nsniff http links=1\nsniff rutube video links=0\n");
     openShown();
     openSettings();
     EXPECT_TRUE(window->chk_sniff_http->isChecked());
@@ -446,7 +448,8 @@ TEST_F(SettingsPages, TheAboutPageNamesTheProgramAndTheVersionOfTheInstalledTool
     EXPECT_EQ(window->mmo_about->toPlainText().split(QLatin1Char('\n')),
               (QStringList{QStringLiteral("Icons: drawn for Kovinta."),
                            QStringLiteral("rtmpdump 2.4: GNU GPL version 2."),
-                           QStringLiteral("GNU Wget 9.8.7: GNU GPL version 3 or later.")}));
+                           QStringLiteral("GNU Wget 9.8.7: GNU GPL version 3 or later."),
+                           QStringLiteral("FFmpeg 5.1: GNU GPL version 2 or later (as Debian builds it).")}));
 
     // Asked once: showing the page again starts no other probe and keeps the version.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -655,24 +658,43 @@ void expectLaidOutCleanly(QWidget* parent)
 // KOVINTA_SCREENSHOTS to the folder the pictures go to.
 TEST_F(SettingsPages, EveryPageFitsTheWindowAtItsDefaultSize)
 {
-    open();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->size(), QSize(548, 333));
-    openSettings();
+    const struct {
+        QByteArray ini;
+        const char* suffix;
+        bool defaultSize;  // Russian captions are longer: the window may grow to fit them
+    } languages[] = {
+        {"", "", true},
+        {"[Main]\nlanguage=1\n", "_ru", false},
+    };
     const QString pictures = qEnvironmentVariable("KOVINTA_SCREENSHOTS");
-    for (const char* button : {"btngrp_main", "btngrp_http", "btngrp_rtmp", "btngrp_proxy", "btngrp_about"}) {
-        clickButton(button);
-        QCoreApplication::processEvents();  // the page's layout is done on a posted request
-        QWidget* page = window->pgc_settings->currentWidget();
-        EXPECT_GE(page->height(), page->layout()->minimumSize().height()) << button;
-        EXPECT_GE(page->width(), page->layout()->minimumSize().width()) << button;
-        expectLaidOutCleanly(page);
-        expectLaidOutCleanly(window->btngrp_panel);
-        if (!pictures.isEmpty()) {
-            QDir().mkpath(pictures);
-            const QString file = pictures + QLatin1Char('/') + page->objectName() + QStringLiteral(".png");
-            EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+    for (const auto& language : languages) {
+        AppSettings = TAppSettings{};
+        writeIni(language.ini);
+        open();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (language.defaultSize) {
+            EXPECT_EQ(window->size(), QSize(548, 333));
+        } else {
+            ASSERT_EQ(window->btngrp->button(4)->text(), QStringLiteral("О программе"));  // the language is on
         }
+        openSettings();
+        for (const char* button : {"btngrp_main", "btngrp_http", "btngrp_rtmp", "btngrp_proxy", "btngrp_about"}) {
+            SCOPED_TRACE(std::string(button) + language.suffix);
+            clickButton(button);
+            QCoreApplication::processEvents();  // the page's layout is done on a posted request
+            QWidget* page = window->pgc_settings->currentWidget();
+            EXPECT_GE(page->height(), page->layout()->minimumSize().height());
+            EXPECT_GE(page->width(), page->layout()->minimumSize().width());
+            expectLaidOutCleanly(page);
+            expectLaidOutCleanly(window->btngrp_panel);
+            if (!pictures.isEmpty()) {
+                QDir().mkpath(pictures);
+                const QString file = pictures + QLatin1Char('/') + page->objectName() +
+                                     QLatin1String(language.suffix) + QStringLiteral(".png");
+                EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            }
+        }
+        shutDown();
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -127,6 +129,40 @@ void FakeService::putDescriptor(const QString& id, const QString& address) const
 void FakeService::putTrackInfo(const QString& id, const QString& title) const
 {
     putFile(QStringLiteral("trackinfo/") + id + QStringLiteral(".html"), trackInfoText(title));
+}
+
+void FakeService::putVideoOptions(const QString& id, const QByteArray& json, const QString& token,
+                                  int delaySeconds) const
+{
+    const QString base = QStringLiteral("api/options/") + id;
+    putFile(base + QStringLiteral(".json"), json);
+    if (!token.isEmpty())
+        putFile(base + QStringLiteral(".token"), token.toUtf8());
+    if (delaySeconds > 0)
+        putFile(base + QStringLiteral(".delay"), QByteArray::number(delaySeconds));
+}
+
+void FakeService::putVideo(const QString& id, const QString& playlist, const QString& title, double duration,
+                           const QString& token) const
+{
+    putVideoOptions(id, videoOptionsText(playlist), token);
+    QJsonObject info;
+    info.insert(QStringLiteral("id"), id);
+    info.insert(QStringLiteral("title"), title);
+    info.insert(QStringLiteral("duration"), duration);
+    putFile(QStringLiteral("api/video/") + id + QStringLiteral(".json"), QJsonDocument(info).toJson());
+}
+
+QByteArray FakeService::videoOptionsText(const QString& playlist)
+{
+    QJsonObject balancer;
+    // An MP4 address first (the keys are read in order): only the playlist counts.
+    balancer.insert(QStringLiteral("default"), QStringLiteral("http://127.0.0.1:9/video.mp4"));
+    balancer.insert(QStringLiteral("m3u8"), playlist);
+    QJsonObject options;
+    options.insert(QStringLiteral("video_balancer"), balancer);
+    options.insert(QStringLiteral("live_streams"), QJsonObject());
+    return QJsonDocument(options).toJson();
 }
 
 QByteArray FakeService::descriptorText(const QString& address)

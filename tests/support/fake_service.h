@@ -48,6 +48,21 @@ public:
     static QByteArray descriptorText(const QString& address);
     static QByteArray trackInfoText(const QString& title);
 
+    // The JSON API of today's video links: "http://127.0.0.1:PORT/api/", as the
+    // api prefix is set.
+    QString apiPrefix() const { return url(QStringLiteral("api/")); }
+    // The stream options of video `id`: `json` as it stands (an error object, a
+    // broken text); optionally only for the private token `token`, and answered
+    // after `delaySeconds`.
+    void putVideoOptions(const QString& id, const QByteArray& json, const QString& token = {},
+                         int delaySeconds = 0) const;
+    // Options naming `playlist` as the HLS stream (beside an MP4 address, as the
+    // service lists its formats), and the video information with `title` and
+    // `duration`.
+    void putVideo(const QString& id, const QString& playlist, const QString& title, double duration,
+                  const QString& token = {}) const;
+    static QByteArray videoOptionsText(const QString& playlist);
+
     // One "METHOD PATH USER-AGENT" line per request served so far.
     QStringList requests() const;
 

@@ -88,6 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"http://bl.rutube.ru/<id>.xml\nmore", ""},
                       LinkCase{"http://bl12.rutube.ru/<id>.xml", ""}));
 
+// Today's video pages: the id is 32 characters of [0-9a-z].
+INSTANTIATE_TEST_SUITE_P(
+    RutubeVideo, BuiltInTable,
+    ::testing::Values(LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcdef/", "exp_rutube_video"},
+                      LinkCase{"http://rutube.ru/video/0123456789abcdef0123456789abcdef/?t=10", "exp_rutube_video"},
+                      LinkCase{"https://rutube.ru/video/private/0123456789abcdef0123456789abcdef/?p=x-Y_z",
+                               "exp_rutube_video"},
+                      LinkCase{"https://rutube.ru/live/video/0123456789abcdef0123456789abcdef/", "exp_rutube_video"},
+                      LinkCase{"https://rutube.ru/play/embed/0123456789abcdef0123456789abcdef", "exp_rutube_video"},
+                      LinkCase{" https://rutube.ru/embed/0123456789abcdef0123456789abcdef\r\n", "exp_rutube_video"},
+                      LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcde/", ""},
+                      LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcdef0/", ""},
+                      LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcdef/\nmore", ""},
+                      LinkCase{"https://rutube.ru/channel/0123456789abcdef0123456789abcdef/", ""},
+                      LinkCase{"rutube.ru/video/0123456789abcdef0123456789abcdef/", ""}));
+
 INSTANTIATE_TEST_SUITE_P(Other, BuiltInTable,
                          ::testing::Values(LinkCase{"", ""}, LinkCase{"http://example.com/movie.flv", ""},
                                            LinkCase{"just some copied text", ""}));

@@ -43,7 +43,7 @@ TEST(LinkPatternFile, MissingOrUnopenableFileFallsBackToTheBuiltInTable)
         EXPECT_EQ(loaded.table, LinkPatternTable::builtIn());
     }
     EXPECT_EQ(names(LinkPatternTable::builtIn()),
-              QStringList({kKindRutubeLink, kKindHttpLink, kKindRtmpLink, kKindXmlLink}));
+              QStringList({kKindRutubeLink, kKindHttpLink, kKindRtmpLink, kKindXmlLink, kKindRutubeVideo}));
 
     // The warning names the bare file name, in either language.
     EXPECT_EQ(messageText(Msg::PatternFileMissing, false).arg(kLinkPatternFileName),
@@ -202,6 +202,8 @@ TEST(SniffedKindsSet, FilledFromTheClipboardSwitches)
         {{true, false, false, false}, {kKindRutubeLink}},
         {{false, true, false, true}, {kKindHttpLink, kKindXmlLink}},
         {{true, false, true, false}, {kKindRtmpLink, kKindRutubeLink}},
+        {{false, false, false, false, true}, {kKindRutubeVideo}},
+        {{true, true, true, true, true}, {kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindRutubeVideo, kKindXmlLink}},
     };
     for (const Case& c : cases) {
         SniffedKinds kinds;

@@ -374,3 +374,45 @@ TEST(ProcessRunnerDeath, ToolDiesWhenTheProgramIsKilled)
 }
 
 }  // namespace
+
+// ffmpeg finishes its file on SIGINT and writes on meanwhile: a graceful stop
+// signals the tool alone, keeps reading (and dropping) its output so that no
+// write of it breaks, and reports the stop once, after the tool has ended.
+TEST_F(ProcessRunnerTest, GracefulStopLetsTheToolFinishWhatItWritesAndReportsOnce)
+{
+    const QString marker = test_env::freshDir() + u"/finished"_s;
+    const QString script =
+        u"trap 'i=0; while [ $i -lt 3000 ]; do echo closing $i; i=$((i+1)); done; echo done > \"%1\"; exit 0' INT;"
+        u" echo ready; while :; do sleep 0.05; done"_s.arg(marker);
+    ASSERT_TRUE(m_runner.start(shell(script), {SIGINT, 60000}));
+    ASSERT_TRUE(waitUntil([&] { return entireLines().contains(u"ready"_s); }));
+    const qint64 tool = m_runner.processId();
+
+    m_runner.stop();
+    EXPECT_FALSE(m_runner.isRunning());
+    const std::size_t eventsAtStop = m_events.size();
+    ASSERT_TRUE(waitForTerminations(1));
+
+    ASSERT_EQ(m_events.size(), eventsAtStop + 1) << "no lines of a stopped run";
+    EXPECT_EQ(m_events.back().code, ProcessRunner::StoppedExitCode);
+    // Written after 3000 lines into the pipe: a closed pipe would have ended the tool first.
+    EXPECT_EQ(test_env::readFile(marker), QByteArray("done\n"));
+    EXPECT_FALSE(procEntryExists(tool));
+    EXPECT_EQ(runToEnd(shell(QStringLiteral("exit 3"))), 3);
+    EXPECT_EQ(terminations(), 1);
+}
+
+TEST_F(ProcessRunnerTest, GracefulStopKillsAToolThatIgnoresTheSignal)
+{
+    ASSERT_TRUE(m_runner.start(shell(u"trap '' INT; echo ready; exec sleep 600"_s), {SIGINT, 200}));
+    ASSERT_TRUE(waitUntil([&] { return entireLines().contains(u"ready"_s); }));
+    const qint64 tool = m_runner.processId();
+    const int handle = openProcess(static_cast<pid_t>(tool));
+    ASSERT_GE(handle, 0);
+
+    m_runner.stop();
+    ASSERT_TRUE(waitForTerminations(1));
+    EXPECT_EQ(m_events.back().code, ProcessRunner::StoppedExitCode);
+    EXPECT_TRUE(waitUntilGone(handle));
+    EXPECT_EQ(terminations(), 1);
+}

@@ -137,6 +137,22 @@ TEST(SafeFileName, InvalidUtf8BecomesAUsableName)
     }
 }
 
+// Today's video links are saved as MP4: ".mp4" takes the place ".flv" has for
+// the other kinds, and a name that came with ".flv" (a looked-up title) changes
+// over to ".mp4" rather than growing ".flv.mp4".
+TEST(SafeFileName, Mp4KeepsItsExtensionAndReplacesFlv)
+{
+    const QString mp4 = QStringLiteral(".mp4");
+    EXPECT_EQ(Safe_file_name(QStringLiteral("My clip.mp4"), mp4), QStringLiteral("My_clip.mp4"));
+    EXPECT_EQ(Safe_file_name(QStringLiteral("Title.flv"), mp4), QStringLiteral("Title.mp4"));
+    EXPECT_EQ(Safe_file_name(QStringLiteral("a.b"), mp4), QStringLiteral("a_b"));
+    EXPECT_EQ(Safe_file_name(QStringLiteral("x.MP4"), mp4), QStringLiteral("x_MP4"));
+    // The other kinds keep their rule.
+    EXPECT_EQ(Safe_file_name(QStringLiteral("My clip.mp4")), QStringLiteral("My_clip_mp4"));
+    const QString longName = QString(300, QLatin1Char('a')) + mp4;
+    EXPECT_EQ(Safe_file_name(longName, mp4).toUtf8().size(), kMaxFileNameBytes);
+}
+
 TEST(SavePath, JoinIntoTheFieldsFolder)
 {
     struct Case {

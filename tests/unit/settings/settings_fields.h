@@ -20,6 +20,8 @@ inline TAppSettings documentedDefaults()
     s.get_name_timeout = 4;
     s.rtmpdump_binary = QStringLiteral("rtmpdump");
     s.wget_binary = QStringLiteral("wget");
+    s.sniff_rutube_video_links = true;
+    s.ffmpeg_binary = QStringLiteral("ffmpeg");
     s.user_agent = QStringLiteral("Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63");
     s.preserve_filenames = true;
     s.wget_speed = 200;
@@ -61,6 +63,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(sniff_http_links)
     KOVINTA_FIELD(sniff_rtmp_links)
     KOVINTA_FIELD(sniff_xml_links)
+    KOVINTA_FIELD(sniff_rutube_video_links)
     KOVINTA_FIELD(popup_on_link)
     KOVINTA_FIELD(run_with_system)
     KOVINTA_FIELD(auto_name_detection)
@@ -69,6 +72,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(tries)
     KOVINTA_FIELD(rtmpdump_binary)
     KOVINTA_FIELD(wget_binary)
+    KOVINTA_FIELD(ffmpeg_binary)
     KOVINTA_FIELD(debug_mode)
     KOVINTA_FIELD(minimize_on_close)
     KOVINTA_FIELD(user_agent)

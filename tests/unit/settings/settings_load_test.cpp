@@ -82,11 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                      s.rtmpdump_player = QStringLiteral("http://127.0.0.1/p.swf");
                  }},
         LoadCase{"read_only_keys",
-                 "[Main]\nrtmpdump binary=/opt/rtmpdump\nwget binary=bin/wget\n[Other]\nminimize on close=1\n"
+                 "[Main]\nrtmpdump binary=/opt/rtmpdump\nwget binary=bin/wget\nffmpeg binary=/opt/ff/ffmpeg\n"
+                 "sniff rutube video links=0\n[Other]\nminimize on close=1\n"
                  "user agent=Agent/1.0\npreserve filenames=0\nget name timeout=9\n",
                  [](TAppSettings& s) {
                      s.rtmpdump_binary = QStringLiteral("/opt/rtmpdump");
                      s.wget_binary = QStringLiteral("bin/wget");
+                     s.ffmpeg_binary = QStringLiteral("/opt/ff/ffmpeg");
+                     s.sniff_rutube_video_links = false;
                      s.minimize_on_close = true;
                      s.user_agent = QStringLiteral("Agent/1.0");
                      s.preserve_filenames = false;

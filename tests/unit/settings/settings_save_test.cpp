@@ -35,6 +35,7 @@ const QByteArray kFreshDefaults =
     "sniff http links=0\n"
     "sniff rtmp links=0\n"
     "sniff xml links=0\n"
+    "sniff rutube video links=1\n"
     "popup on link=0\n"
     "auto name detection=0\n"
     "auto start downloading=0\n"
@@ -140,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {QStringLiteral("@A@"), QStringLiteral("@B@/")},
                  "[Main]\ntopmost=1\nsniff rutube links=0\nsniff http links=0\nsniff rtmp links=0\n"
-                 "sniff xml links=1\npopup on link=0\nauto name detection=0\nauto start downloading=1\n"
+                 "sniff xml links=1\nsniff rutube video links=1\npopup on link=0\nauto name detection=0\n"
+                 "auto start downloading=1\n"
                  "run with system=0\ntimeout=255\ntries=0\nlanguage=2\n\n"
                  "[Proxy]\nproxy type=1\nproxy using=0\nproxy address=прокси.local\nproxy username=\n"
                  "proxy password=\nproxy port=65535\n\n"
@@ -181,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "sniff http links=0\r\n"
                             "sniff rtmp links=0\r\n"
                             "sniff xml links=0\r\n"
+                            "sniff rutube video links=1\r\n"
                             "popup on link=0\r\n"
                             "auto name detection=0\r\n"
                             "auto start downloading=0\r\n"

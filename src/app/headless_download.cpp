@@ -1,0 +1,149 @@
+#include "app/headless_download.h"
+
+#include "app/command_line.h"
+#include "app/signal_quit.h"
+#include "core/app_error.h"
+#include "core/run_state.h"
+#include "download/download_outcome.h"
+#include "download/process_runner.h"
+#include "shell/kovinta_application.h"
+#include "shell/main_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void printLine(FILE* stream, const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+bool toolRunning()
+{
+    return RunState.http_download_running || RunState.rtmp_download_running;
+}
+
+// One download request and the wait for its end.
+class HeadlessRun final : public QObject {
+public:
+    HeadlessRun(Tfrm_main& window, const CommandLine& command) : m_window(window), m_command(command)
+    {
+        // After the window's own handler: the outcome is logged when this runs.
+        connect(m_window.doscom, &ProcessRunner::terminated, this, &HeadlessRun::toolEnded);
+    }
+
+    void start()
+    {
+        if (m_finished)
+            return;  // a signal came first
+        // The link field takes no more than this; cut, the link would name
+        // another file.
+        if (m_command.link.size() > m_window.edt_ads->maxLength()) {
+            printLine(stderr, QStringLiteral("kovinta: the link is longer than %1 characters")
+                                  .arg(m_window.edt_ads->maxLength()));
+            finish(kExitBadRequest);
+            return;
+        }
+        m_window.edt_ads->setText(m_command.link);
+        if (m_command.saveGiven)
+            m_window.edt_savename->setEditText(m_command.saveName);
+
+        Tfrm_main::RequestEnd end = Tfrm_main::RequestEnd::NotStarted;
+        try {
+            // What the Download button does.
+            end = m_window.Request_download(m_window.edt_ads->text(), m_window.edt_savename->currentText());
+        } catch (const AppError& error) {
+            m_window.app_events1Exception(error.message());
+        } catch (const std::exception& error) {
+            m_window.app_events1Exception(QString::fromUtf8(error.what()));
+        }
+        // Read now: the flags are cleared when the end is reported.
+        if (end == Tfrm_main::RequestEnd::ToolStarted)
+            m_tool = m_window.hlsDownloadRunning()       ? DownloadTool::Ffmpeg
+                     : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
+                                                      : DownloadTool::Wget;
+        // The descriptor fetch holds the event loop up to its time-out: a signal
+        // that came meanwhile is acted on before the outcome decides the status.
+        QCoreApplication::processEvents();
+        if (m_finished)
+            return;
+        if (end == Tfrm_main::RequestEnd::UnknownLink)
+            finish(kExitBadRequest);
+        else if (end == Tfrm_main::RequestEnd::NotStarted)
+            finish(m_interrupted ? kExitInterrupted : kExitFailed);
+    }
+
+    void interrupt()
+    {
+        m_interrupted = true;
+        if (!toolRunning()) {
+            finish(kExitInterrupted);
+            return;
+        }
+        // The end is reported once the tool has gone; only then does the program end.
+        m_window.Stop_download();
+    }
+
+private:
+    void toolEnded(int exitCode)
+    {
+        if (m_interrupted)
+            finish(kExitInterrupted);
+        else
+            finish(downloadOutcome(m_tool, exitCode) == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
+    }
+
+    void finish(int status)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        QCoreApplication::exit(status);
+    }
+
+    Tfrm_main& m_window;
+    const CommandLine& m_command;
+    DownloadTool m_tool = DownloadTool::Wget;
+    bool m_interrupted = false;
+    bool m_finished = false;
+};
+
+}  // namespace
+
+int runHeadlessDownload(int argc, char** argv, const CommandLine& command)
+{
+    // No display is needed: the offscreen platform, chosen before the
+    // application object reads the variable.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    KovintaApplication app(argc, argv);
+    auto window = std::make_unique<Tfrm_main>(
+        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, true});
+    Tfrm_main* frm_main = window.get();
+    app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
+
+    // What start-up logged (a missing pattern file, say) came before the echo.
+    const QString startUp = frm_main->m_log->toPlainText();
+    if (!startUp.isEmpty()) {
+        for (const QString& line : startUp.split(QLatin1Char('\n')))
+            printLine(stdout, line);
+    }
+    frm_main->setLogEcho([](const QString& line) { printLine(stdout, line); });
+    frm_main->setToolErrorsToStderr(true);
+
+    HeadlessRun run(*frm_main, command);
+    SignalQuit signalQuit([&run](int) { run.interrupt(); });
+    QTimer::singleShot(0, &run, &HeadlessRun::start);
+
+    const int status = app.exec();
+    window.reset();  // shutdown: the settings and the recent folders are saved here
+    return status;
+}

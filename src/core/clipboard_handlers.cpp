@@ -1,0 +1,87 @@
+// The clipboard monitor: a link of a watched kind copied anywhere on the desktop
+// lands in the link field, may bring the window forward, look up the title and
+// arm the auto-download.
+#include "shell/main_window.h"
+
+#include "core/app_error.h"
+#include "core/clipboard_rules.h"
+#include "core/clipboard_system.h"
+#include "core/run_state.h"
+#include "settings/app_settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <exception>
+
+void Tfrm_main::Register_clipboard_viewer()
+{
+    m_clipboard = m_options.desktop.clipboard;
+    if (!m_clipboard)
+        m_clipboard = std::make_shared<SystemClipboard>();
+    // Linux has no viewer chain: nobody follows the window.
+    RunState.clipboard_next_viewer = nullptr;
+    if (m_clipboard->start([this] { Clipboard_changed(); }))
+        return;
+    RunState.clipboard_watch_failed = true;
+    for (QCheckBox* box : {chk_sniff_rutube, chk_sniff_http, chk_sniff_rtmp, chk_sniff_xml, chk_sniff_rutube_video}) {
+        box->setChecked(false);
+        box->setEnabled(false);
+    }
+}
+
+void Tfrm_main::Unregister_clipboard_viewer()
+{
+    if (m_clipboard && !RunState.clipboard_watch_failed)
+        m_clipboard->stop();
+}
+
+void Tfrm_main::Clipboard_changed()
+{
+    const SniffSwitches sniff{AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
+                              AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
+                              AppSettings.sniff_rutube_video_links};
+    if (!clipboardWatchWanted(sniff, RunState.clipboard_watch_failed))
+        return;
+    const std::optional<QString> text = m_clipboard->text();
+    if (!text || !clipboardTextTakeable(*text))
+        return;
+
+    // An error here comes out of the clipboard's change report, inside Qt's
+    // handling of the desktop's event: it is reported as the application's
+    // handler would, without travelling through Qt.
+    try {
+        if (Check_is_clipboard_link(*text) < 0)
+            return;
+    } catch (const AppError& error) {
+        app_events1Exception(error.message());
+        return;
+    } catch (const std::exception& error) {
+        app_events1Exception(QString::fromUtf8(error.what()));
+        return;
+    }
+
+    LinkFoundState state;
+    state.popupOnLink = AppSettings.popup_on_link;
+    state.windowHidden = RunState.window_hidden;
+    state.windowShown = RunState.window_shown;
+    state.autoNameDetection = AppSettings.auto_name_detection;
+    state.autoStartDownloading = AppSettings.auto_start_downloading;
+    state.downloadRunning = RunState.http_download_running || RunState.rtmp_download_running;
+    state.autoDownloadArmed = Autoname_armed();
+    state.linkField = edt_ads->text();
+    const LinkFoundActions actions = linkFoundActions(state, *text);
+
+    if (actions.popup == LinkPopup::ShowFromTray)
+        ShowHide();
+    else if (actions.popup == LinkPopup::Raise)
+        raise();  // without the focus; "Always on top" stays as its flag says
+    if (!actions.fillLink)
+        return;
+    edt_ads->setText(*text);
+    if (actions.lookUpName)
+        lbl_get_nameClick(this);
+    if (actions.armAutoDownload)
+        Arm_autoname();
+    Log(Msg::AppropriateLinkFound);
+}

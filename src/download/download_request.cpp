@@ -1,0 +1,46 @@
+#include "download/download_request.h"
+
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
+
+#include <QRegularExpression>
+
+DispatchRoute dispatchRoute(const QString& kindName)
+{
+    if (kindName == kKindRutubeLink || kindName == kKindXmlLink)
+        return DispatchRoute::Descriptor;
+    if (kindName == kKindRtmpLink)
+        return DispatchRoute::Rtmp;
+    if (kindName == kKindHttpLink)
+        return DispatchRoute::Http;
+    if (kindName == kKindRutubeVideo)
+        return DispatchRoute::RutubeVideo;
+    return DispatchRoute::None;
+}
+
+QString notFoundExpression(const QString& siteHost)
+{
+    // The host is configuration text: everything in it but its dots is taken
+    // literally, so that a host with a bracket or a '+' cannot break the search.
+    QString host = QRegularExpression::escape(siteHost);
+    host.replace(QStringLiteral("\\."), QStringLiteral("."));
+    return QStringLiteral("http://") + host + QStringLiteral("/not_found\\.(iflv|flv|mp4)");
+}
+
+bool pointsToNotFound(const QString& address, const QString& siteHost)
+{
+    RegexMatcher matcher(notFoundExpression(siteHost));
+    matcher.setSubject(address);
+    return matcher.match();
+}
+
+QString trimBlanksAndControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}

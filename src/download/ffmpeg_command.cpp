@@ -1,0 +1,85 @@
+#include "download/ffmpeg_command.h"
+
+#include "download/command_line.h"
+#include "download/tool_output.h"
+#include "settings/app_settings.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+QString ffmpegCommandLine(const TAppSettings& settings, const FfmpegRequest& request)
+{
+    QString line = quoteArgument(request.toolPath);
+    // -nostdin: ffmpeg reads no keys from a terminal it has not got; a stop
+    // reaches it as SIGINT, on which it finishes the file it writes.
+    line += u" -hide_banner -nostdin -nostats -progress pipe:1";
+    line += u" -user_agent " + quoteArgument(settings.user_agent);
+    // The HLS demuxer hands user agent and proxy on to every playlist and segment request.
+    line += u" -http_proxy " + quoteArgument(settings.proxy_using ? request.proxy : QString());
+    if (settings.timeout > 0)
+        line += u" -rw_timeout " + quoteArgument(QString::number(qint64(settings.timeout) * 1000000));
+    // The playlist comes from the service; its segments may name any URL. Only
+    // network protocols are let through, never file: or concat:.
+    line += u" -protocol_whitelist " + quoteArgument(u"http,https,tcp,tls,crypto,httpproxy");
+    line += u" -i " + quoteArgument(request.playlist);
+    line += u" -c copy -f mp4 -y " + quoteArgument(QString(u"file:" + request.outputFile));
+    return line;
+}
+
+QString mp4OutputFile(const QString& target)
+{
+    QString name = target;
+    if (name.endsWith(QLatin1String(".flv")) || name.endsWith(QLatin1String(".mp4")))
+        name.chop(4);
+    return name + QStringLiteral(".mp4");
+}
+
+FfmpegProgressParser::FfmpegProgressParser(const QLocale& locale, double durationSeconds)
+    : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0)
+{
+}
+
+FfmpegProgressUpdate FfmpegProgressParser::line(const QString& line)
+{
+    FfmpegProgressUpdate update;
+    if (line.startsWith(QLatin1String("out_time_us="))) {
+        bool ok = false;
+        const qint64 us = line.mid(12).toLongLong(&ok);
+        // ffmpeg prints N/A before the first packet, and a negative time for a
+        // stream whose first timestamps lie before zero.
+        if (ok && m_duration > 0) {
+            const double percent = double(std::max<qint64>(us, 0)) / (m_duration * 10000.0);
+            update.gauge = std::clamp(static_cast<int>(percent), 0, 100);
+        }
+    } else if (line.startsWith(QLatin1String("total_size="))) {
+        bool ok = false;
+        const qint64 bytes = line.mid(11).toLongLong(&ok);
+        if (ok && bytes > 0)
+            update.downloaded = formatMegabytes(double(bytes) / 1048576.0, m_locale);
+    } else if (line == QLatin1String("progress=end")) {
+        if (m_duration > 0)
+            update.gauge = 100;
+    } else if (m_duration <= 0) {
+        static const QRegularExpression durationLine(
+            QStringLiteral(R"re(^\s*Duration:\s*(\d+):(\d{2}):(\d{2}(?:\.\d+)?),)re"));
+        const QRegularExpressionMatch match = durationLine.match(line);
+        if (match.hasMatch()) {
+            m_duration = match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60
+                + match.captured(3).toDouble();
+            if (m_duration > 0)
+                update.total = formatDuration(m_duration);
+        }
+    }
+    return update;
+}
+
+QString formatDuration(double seconds)
+{
+    const auto total = static_cast<qint64>(std::llround(std::max(seconds, 0.0)));
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+struct TAppSettings;
+
+struct FfmpegRequest {
+    QString toolPath;    // already resolved (tool_path.h)
+    QString playlist;    // the HLS master playlist, http:// or https://
+    QString outputFile;  // the .mp4 to write
+    QString proxy;       // "http://A:P" or empty; a SOCKS proxy never gets this far
+};
+
+// The ffmpeg command line: the quoted tool path, then -hide_banner -nostdin
+// -nostats -progress pipe:1 (machine-readable progress on standard output), the
+// user agent, the proxy (-http_proxy, "" for none: the environment's proxy is
+// not taken, as wget's --no-proxy), -rw_timeout from the time-out setting, the
+// protocols the input may use, -i and the playlist, -c copy (the stream as it
+// is, not re-encoded), -f mp4 -y and the output as a "file:" URL, so that no
+// character of the path is read as a protocol or an option.
+QString ffmpegCommandLine(const TAppSettings& settings, const FfmpegRequest& request);
+
+// The output file for `target`: a ".flv" or ".mp4" the name already has is
+// replaced by, or kept as, ".mp4"; otherwise ".mp4" is appended.
+QString mp4OutputFile(const QString& target);
+
+// What one line of ffmpeg's output changes on the display; an empty field
+// changes nothing.
+struct FfmpegProgressUpdate {
+    std::optional<int> gauge;           // percent of the duration, clamped to 0..100
+    std::optional<QString> downloaded;  // the middle panel: MB written
+    std::optional<QString> total;       // the right panel: the length, h:mm:ss
+
+    friend bool operator==(const FfmpegProgressUpdate&, const FfmpegProgressUpdate&) = default;
+};
+
+// Reads ffmpeg's "-progress" blocks (key=value lines: out_time_us, total_size,
+// progress=...) against the length of the video: the one the service gave, else
+// the "Duration: HH:MM:SS.ss" line of ffmpeg's own log (the output is merged).
+class FfmpegProgressParser final {
+public:
+    FfmpegProgressParser(const QLocale& locale, double durationSeconds);
+
+    FfmpegProgressUpdate line(const QString& line);
+    double durationSeconds() const { return m_duration; }
+
+private:
+    QLocale m_locale;
+    double m_duration = 0;
+};
+
+// "1:02:03" for 3723 seconds.
+QString formatDuration(double seconds);

@@ -1,0 +1,104 @@
+#include "download/rutube_api.h"
+
+#include "naming/proxy_string.h"
+#include "naming/web_page.h"
+#include "settings/app_settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool isHttpAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+}  // namespace
+
+std::optional<RutubeVideoLink> parseRutubeVideoLink(const QString& link)
+{
+    static const QRegularExpression expression(
+        QStringLiteral(R"re(/(?:video/private|video|live/video|play/embed|embed)/([0-9a-z]{32})(?=[/?#]|\s*$))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = link.trimmed();
+    const QRegularExpressionMatch match = expression.match(trimmed);
+    if (!match.hasMatch())
+        return std::nullopt;
+    RutubeVideoLink parsed;
+    parsed.id = match.captured(1).toLower();
+    const QUrl url(trimmed);
+    parsed.query = url.query(QUrl::FullyEncoded);
+    return parsed;
+}
+
+QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link)
+{
+    QString url = apiPrefix + QStringLiteral("play/options/") + link.id + QStringLiteral("/?format=json");
+    if (!link.query.isEmpty())
+        url += u'&' + link.query;
+    return url;
+}
+
+QString rutubeVideoInfoUrl(const QString& apiPrefix, const RutubeVideoLink& link)
+{
+    return apiPrefix + QStringLiteral("video/") + link.id + QStringLiteral("/?format=json");
+}
+
+QString hlsPlaylistFromOptions(const QByteArray& json)
+{
+    const std::optional<QJsonObject> options = jsonObject(json);
+    if (!options)
+        return {};
+    const QJsonObject balancer = options->value(QLatin1String("video_balancer")).toObject();
+    for (auto it = balancer.begin(); it != balancer.end(); ++it) {
+        const QString address = it.value().toString();
+        if (isHttpAddress(address) && QUrl(address).path().endsWith(QLatin1String(".m3u8")))
+            return address;
+    }
+    const QJsonArray live =
+        options->value(QLatin1String("live_streams")).toObject().value(QLatin1String("hls")).toArray();
+    for (const QJsonValue& stream : live) {
+        const QString address = stream.toObject().value(QLatin1String("url")).toString();
+        if (isHttpAddress(address))
+            return address;
+    }
+    return {};
+}
+
+std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json)
+{
+    const std::optional<QJsonObject> object = jsonObject(json);
+    if (!object)
+        return std::nullopt;
+    RutubeVideoInfo info;
+    info.title = object->value(QLatin1String("title")).toString();
+    const double duration = object->value(QLatin1String("duration")).toDouble();
+    info.durationSeconds = duration > 0 ? duration : 0;
+    return info;
+}
+
+QString Fetch_hls_playlist(const RutubeVideoLink& link, const TAppSettings& settings)
+{
+    return hlsPlaylistFromOptions(Get_page(rutubeOptionsUrl(settings.api_prefix, link), Proxy_string(settings), settings));
+}
+
+std::optional<RutubeVideoInfo> Fetch_video_info(const RutubeVideoLink& link, const TAppSettings& settings)
+{
+    return videoInfoFromJson(Get_page(rutubeVideoInfoUrl(settings.api_prefix, link), Proxy_string(settings), settings));
+}

@@ -1,0 +1,200 @@
+// The tray icon and the window's visibility: showing and hiding through the
+// tray, minimising into it, its menu, hint and animation, "Always on top".
+#include "shell/main_window.h"
+
+#include "core/run_state.h"
+#include "settings/app_settings.h"
+#include "shell/desktop_clock.h"
+#include "shell/image_list.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+void Tfrm_main::Connect_desktop_handlers()
+{
+    m_clock = m_options.desktop.clock;
+    if (!m_clock)
+        m_clock = std::make_shared<SystemClock>();
+
+    m_trayCycleTimer = new QTimer(this);
+    m_trayCycleTimer->setObjectName(QStringLiteral("tmr_tray_cycle"));
+    m_trayCycleTimer->setInterval(800);
+    m_trayCycle = m_clock->ticker(m_trayCycleTimer, [this] { Tray_cycle_tick(); });
+
+    connect(tray_main, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The context menu opens by itself; a double click is two clicks already.
+        if (reason == QSystemTrayIcon::Trigger)
+            tray_mainClick();
+    });
+    connect(tray_main, &QSystemTrayIcon::messageClicked, this, &Tfrm_main::tray_mainBalloonHintClick);
+    connect(pm_showhide, &QAction::triggered, this, &Tfrm_main::pm_showhideClick);
+    connect(chk_topmost, &QCheckBox::toggled, this, &Tfrm_main::chk_topmostClick);
+    connect(gprg, &QProgressBar::valueChanged, this, &Tfrm_main::tray_mainMouseMove);
+    // Applying a language puts the language file's captions back (the tray item
+    // reads "Show" there); connected after the language box's own handler.
+    connect(cb_lng, &QComboBox::activated, this, [this] {
+        Set_window_hidden(RunState.window_hidden);
+        tray_mainMouseMove();
+    });
+
+    Connect_title_lookup_handlers();
+}
+
+void Tfrm_main::tray_mainStartup(bool& ShowMainForm)
+{
+    ShowMainForm = !m_options.startHidden;
+    Set_window_hidden(m_options.startHidden);
+}
+
+void Tfrm_main::Show_at_start()
+{
+    if (m_showMainForm)
+        show();
+    else if (!Tray_available())
+        showMinimized();
+}
+
+bool Tfrm_main::Tray_available() const
+{
+    if (m_options.desktop.trayAvailable)
+        return m_options.desktop.trayAvailable();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void Tfrm_main::Set_window_hidden(bool hidden)
+{
+    RunState.window_hidden = hidden;
+    pm_showhide->setText(Text(hidden ? Msg::TrayShow : Msg::TrayHide));
+}
+
+void Tfrm_main::Show_window()
+{
+    showNormal();
+    // In front of the others; it stays above them only with "Always on top",
+    // which its window flag keeps.
+    raise();
+    activateWindow();
+}
+
+void Tfrm_main::Hide_window()
+{
+    // Never hidden into a tray that does not exist: it would be out of reach.
+    // Minimised, it keeps its taskbar entry.
+    if (Tray_available())
+        hide();
+    else
+        showMinimized();
+}
+
+void Tfrm_main::ShowHide()
+{
+    if (RunState.window_hidden) {
+        Show_window();
+        Set_window_hidden(false);
+    } else {
+        Hide_window();
+        Set_window_hidden(true);
+    }
+}
+
+void Tfrm_main::tray_mainClick()
+{
+    ShowHide();
+}
+
+void Tfrm_main::pm_showhideClick()
+{
+    ShowHide();
+}
+
+void Tfrm_main::tray_mainBalloonHintClick()
+{
+    ShowHide();
+}
+
+void Tfrm_main::Window_state_changed(Qt::WindowStates oldState)
+{
+    const bool wasMinimized = oldState.testFlag(Qt::WindowMinimized);
+    const bool minimized = windowState().testFlag(Qt::WindowMinimized);
+    if (minimized && !wasMinimized)
+        app_events1Minimize();
+    else if (!minimized && wasMinimized)
+        app_events1Restore();
+}
+
+void Tfrm_main::app_events1Minimize()
+{
+    RunState.window_shown = false;
+    Set_window_hidden(true);
+    if (!Tray_available())
+        return;
+    // Hidden once the minimising is over: hiding inside the state change
+    // leaves some window managers with a stale taskbar entry.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (RunState.window_hidden && isMinimized() && Tray_available()) {
+                hide();
+                tray_mainMinimizeToTray();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Tfrm_main::tray_mainMinimizeToTray()
+{
+    Set_window_hidden(true);
+}
+
+void Tfrm_main::app_events1Restore()
+{
+    RunState.window_shown = true;
+    Set_window_hidden(false);
+}
+
+void Tfrm_main::tray_mainMouseMove()
+{
+    const bool running = RunState.http_download_running || RunState.rtmp_download_running;
+    tray_main->setToolTip(running ? Text(Msg::TrayHintProgress).arg(gprg->value()) : Text(Msg::WindowCaption));
+}
+
+void Tfrm_main::Set_tray_animation(bool on)
+{
+    m_trayAnimating = on;
+    if (on) {
+        if (!m_trayCycle->isActive())
+            m_trayCycle->start();
+    } else {
+        m_trayCycle->stop();
+        m_trayFrame = 0;
+        tray_main->setIcon(il_tray->icon(0));
+    }
+    tray_mainMouseMove();
+}
+
+void Tfrm_main::Tray_cycle_tick()
+{
+    if (il_tray->count() == 0)
+        return;
+    m_trayFrame = static_cast<int>((m_trayFrame + 1) % il_tray->count());
+    tray_main->setIcon(il_tray->icon(m_trayFrame));
+}
+
+void Tfrm_main::chk_topmostClick()
+{
+    AppSettings.topmost = chk_topmost->isChecked();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, AppSettings.topmost);
+    if (flags == windowFlags())
+        return;
+    // setWindowFlags would re-create the window, hiding it on the way; the
+    // window system takes the change on the live window.
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle())
+        handle->setFlags(flags);
+}

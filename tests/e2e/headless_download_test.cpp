@@ -1,0 +1,284 @@
+// `kovinta --download` as a process without a display: the fake service for the
+// descriptors, nginx for the media, the real wget and rtmpdump; all on 127.0.0.1
+// and started and stopped here.
+#include "kovinta_process.h"
+#include "service_world.h"
+#include "test_environment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+#include <unistd.h>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = seed | 1U;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+// The processes `pid` has started.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray text = test_env::readFile(tasks + u'/' + task + u"/children"_s);
+        for (const QByteArray& child : text.split(' '))
+            if (!child.trimmed().isEmpty())
+                children << child.trimmed().toLongLong();
+    }
+    return children;
+}
+
+// True while some process of this machine holds an open connection to
+// 127.0.0.1:`port` (the fake service's silent port: only the program under test
+// connects there).
+bool connectedTo(int port)
+{
+    const QByteArray remote = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : test_env::readFile(u"/proc/net/tcp"_s).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(2) == remote && fields.at(3) == "01")
+            return true;
+    }
+    return false;
+}
+
+struct Outcome {
+    int code = -1;
+    QStringList out;  // standard output, one entry a line
+    QString err;
+};
+
+class HeadlessDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = ServiceWorld::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        ASSERT_TRUE(world.start()) << world.error().toStdString();
+        root = test_env::freshDir(u"headless"_s);
+        saveDir = root + u"/save/"_s;
+        QDir().mkpath(saveDir);
+        writeSettings({});
+        test_env::writeFile(settingsFolder() + u"regexp.txt"_s, world.patternFile());
+    }
+
+    void TearDown() override { world.stop(); }
+
+    QString settingsFolder() const { return root + u"/home/.config/kovinta/"_s; }
+    void writeSettings(const QByteArray& more) const
+    {
+        test_env::writeFile(settingsFolder() + u"kovinta.ini"_s,
+                            world.serviceSection() +
+                                "[Main]\ntries=1\ntimeout=20\n" + more +
+                                "[Other]\nuser agent=Kovinta-test\nget name timeout=2\n"
+                                "[Rtmp]\nrtmpdump flashver=LNX 10,1,102,64\n");
+    }
+
+    // Starts kovinta with `arguments`, no display at all.
+    void start(QProcess& kovinta, const QStringList& arguments) const
+    {
+        // Neither a display nor a platform: headless use needs none.
+        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
+        kovinta.start(KovintaProcess::executable(), arguments);
+    }
+    static Outcome finish(QProcess& kovinta)
+    {
+        Outcome run;
+        EXPECT_TRUE(kovinta.waitForFinished(120000));
+        EXPECT_EQ(kovinta.exitStatus(), QProcess::NormalExit);
+        run.code = kovinta.exitCode();
+        QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+        if (out.endsWith(u'\n'))
+            out.chop(1);
+        run.out = out.isEmpty() ? QStringList() : out.split(u'\n');
+        run.err = QString::fromUtf8(kovinta.readAllStandardError());
+        return run;
+    }
+    Outcome run(const QStringList& arguments) const
+    {
+        QProcess kovinta;
+        start(kovinta, arguments);
+        return finish(kovinta);
+    }
+
+    ServiceWorld world;
+    QString root;
+    QString saveDir;
+};
+
+TEST_F(HeadlessDownload, EachLinkKindEndsInItsFileAndExitStatus0)
+{
+    const QByteArray pageMedia = randomBytes(500 * 1024, 11);
+    const QByteArray directMedia = randomBytes(200 * 1024, 12);
+    const QString page = ServiceWorld::trackId(11);
+    const QString descriptor = ServiceWorld::trackId(12);
+    const QString direct = ServiceWorld::trackId(13);
+    const QString stream = ServiceWorld::trackId(14);
+    world.putHttpMedia(page, pageMedia);
+    world.putDescriptor(page, world.httpLink(page));
+    ASSERT_TRUE(world.putRtmpMedia(descriptor));
+    world.putDescriptor(descriptor, world.rtmpLink(descriptor));
+    world.putHttpMedia(direct, directMedia);
+    ASSERT_TRUE(world.putRtmpMedia(stream));
+
+    const QString downloading = u"[*] Downloading, plz wait..."_s;
+    const QString complete = u"[*] Download complete."_s;
+    const struct {
+        const char* what;
+        QString link;
+        QString save;  // the --save value
+        QString file;
+        QStringList lines;
+    } cases[] = {
+        {"track page link", world.trackPageLink(page), saveDir, saveDir + page + u".flv"_s,
+         {u"[HTTP] Checking link..."_s, u"[Filename] "_s + saveDir + page + u".flv"_s, downloading, complete}},
+        {"descriptor link", world.descriptorLink(descriptor), saveDir, saveDir + descriptor + u".flv"_s,
+         {u"[RTMP] Checking link..."_s, u"[Filename] "_s + saveDir + descriptor + u".flv"_s,
+          u"[RTMP]: "_s + world.rtmpLink(descriptor), downloading, complete}},
+        // --save as the save field takes it: a name is made safe.
+        {"direct HTTP link", world.httpLink(direct), saveDir + u"a \"clip\""_s, saveDir + u"a_clip_.flv"_s,
+         {u"[Filename] "_s + saveDir + u"a_clip_.flv"_s, downloading, complete}},
+        {"direct RTMP link", world.rtmpLink(stream), saveDir, saveDir + stream + u".flv"_s,
+         {u"[Filename] "_s + saveDir + stream + u".flv"_s, u"[RTMP]: "_s + world.rtmpLink(stream), downloading,
+          complete}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome result = run({u"--download"_s, c.link, u"--save"_s, c.save});
+        EXPECT_EQ(result.code, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, c.lines) << result.err.toStdString();
+        EXPECT_TRUE(QFile::exists(c.file));
+    }
+    EXPECT_TRUE(test_env::readFile(saveDir + page + u".flv"_s) == pageMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + u"a_clip_.flv"_s) == directMedia);
+    EXPECT_GT(peers::probeDuration(saveDir + descriptor + u".flv"_s), 4.0);
+    EXPECT_GT(peers::probeDuration(saveDir + stream + u".flv"_s), 4.0);
+
+    // The window's settings file: the folder is remembered, and without --save
+    // the next download goes there.
+    const QByteArray ini = test_env::readFile(settingsFolder() + u"kovinta.ini"_s);
+    EXPECT_TRUE(ini.contains(QByteArray("[save]\n0=" + saveDir.toUtf8()))) << ini.toStdString();
+    QFile::remove(saveDir + direct + u".flv"_s);
+    const Outcome again = run({u"--download"_s, world.httpLink(direct)});
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + direct + u".flv"_s) == directMedia);
+}
+
+TEST_F(HeadlessDownload, FailuresAndUnknownLinksHaveTheirExitStatus)
+{
+    const QString id = ServiceWorld::trackId(15);
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QByteArray settings;  // more of [Main]
+        int code;
+        QString lastLine;   // of the standard output; empty: nothing there
+        QString errorHas;   // in the standard error
+    } cases[] = {
+        {"a link of no kind", {u"--download"_s, u"ftp://127.0.0.1/x.flv"_s}, {}, 2,
+         u"[Error] Please, enter valid URL for downloading."_s, {}},
+        // The link field takes 200 characters; cut, the link would name another file.
+        {"a link longer than the link field", {u"--download"_s, world.httpLink(id) + QString(200, u'x')}, {}, 2,
+         {}, u"longer than 200 characters"_s},
+        {"no descriptor", {u"--download"_s, world.trackPageLink(id), u"--save"_s, saveDir}, {}, 1,
+         u"[Error] File is not found on remote server."_s, {}},
+        {"no file at the server", {u"--download"_s, world.httpLink(id), u"--save"_s, saveDir}, {}, 1,
+         u"[Error] Some errors were detected. Code: 8"_s, {}},
+        {"no file name", {u"--download"_s, world.httpLink(u"short"_s), u"--save"_s, saveDir}, {}, 1,
+         u"[Error] Error while trying to get filename"_s, {}},
+        {"no wget", {u"--download"_s, world.httpLink(id), u"--save"_s, saveDir}, "wget binary=/nonexistent/wget\n",
+         1, u"[Error] Some errors were detected. Code: 127"_s, u"doesn't exist."_s},
+        {"an unknown argument", {u"--download"_s, world.httpLink(id), u"--bogus"_s}, {}, 2, {},
+         u"unknown argument: --bogus"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.settings);
+        const Outcome result = run(c.arguments);
+        EXPECT_EQ(result.code, c.code) << result.err.toStdString();
+        if (c.lastLine.isEmpty()) {
+            EXPECT_TRUE(result.out.isEmpty()) << result.out.join(u'\n').toStdString();
+        } else {
+            ASSERT_FALSE(result.out.isEmpty()) << result.err.toStdString();
+            EXPECT_EQ(result.out.last(), c.lastLine);
+        }
+        EXPECT_TRUE(result.err.contains(c.errorHas)) << result.err.toStdString();
+    }
+}
+
+TEST_F(HeadlessDownload, ASignalStopsTheToolFirstAndExits130)
+{
+    const QString id = ServiceWorld::trackId(16);
+    world.putHttpMedia(id, randomBytes(16 * 1024 * 1024, 16));
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.httpLink(id, true), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForStarted());
+        // Once wget runs (the limit only keeps a broken build from hanging the run).
+        QList<qint64> tools;
+        QDeadlineTimer limit(60000);
+        while (tools.isEmpty() && !limit.hasExpired() && kovinta.state() == QProcess::Running) {
+            tools = childrenOf(kovinta.processId());
+            QThread::msleep(20);
+        }
+        ASSERT_EQ(tools.size(), 1);
+        ::kill(static_cast<pid_t>(kovinta.processId()), signalNumber);
+
+        const Outcome result = finish(kovinta);
+        EXPECT_EQ(result.code, 130) << result.err.toStdString();
+        // Reported only once the tool has gone.
+        ASSERT_FALSE(result.out.isEmpty());
+        EXPECT_EQ(result.out.last(), u"[*] Operation was canceled."_s) << result.out.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(u"/proc/%1"_s.arg(tools.first()))) << "the tool is still there";
+        EXPECT_NE(::kill(-static_cast<pid_t>(tools.first()), 0), 0) << "something of the tool's group is left";
+    }
+}
+
+TEST_F(HeadlessDownload, ASignalDuringTheDescriptorFetchEndsWith130Too)
+{
+    // The fetch holds the event loop until its time-out; the signal is acted on
+    // then, and no tool is started.
+    test_env::writeFile(settingsFolder() + u"kovinta.ini"_s,
+                        "[Service]\ndescriptor host=" + world.service().stallHost().toUtf8() +
+                            "\n[Other]\nget name timeout=2\n");
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.trackPageLink(ServiceWorld::trackId(17)), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    QDeadlineTimer limit(60000);
+    while (!connectedTo(world.service().stallPort()) && !limit.hasExpired() && kovinta.state() == QProcess::Running)
+        QThread::msleep(10);
+    ASSERT_TRUE(connectedTo(world.service().stallPort()));
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGINT);
+
+    const Outcome result = finish(kovinta);
+    EXPECT_EQ(result.code, 130) << result.err.toStdString();
+    EXPECT_EQ(result.out, QStringList{u"[Error] File is not found on remote server."_s});
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+// Today's video links end to end: the service's JSON API played by the fake
+// service, an HLS stream (two variants, made with ffmpeg here) served by nginx,
+// the real ffmpeg saving it; through tinyproxy too, and as `kovinta --download`.
+// All on 127.0.0.1, started and stopped here.
+#include "fake_service.h"
+#include "kovinta_process.h"
+#include "local_peers.h"
+#include "desktop_fixture.h"
+
+#include "download/process_runner.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// nginx's rate below /slow/: the 6-second stream takes several seconds, so a
+// stop lands in the middle and the gauge moves on the way.
+constexpr int kSlowRate = 24 * 1024;
+constexpr int kSeconds = 6;
+
+const QString kNotFound = u"[Error] File is not found on remote server."_s;
+const QString kComplete = u"[*] Download complete."_s;
+const QString kCanceled = u"[*] Operation was canceled."_s;
+
+// The stream, made once for the whole test process.
+struct TestStream {
+    QString reason;
+    std::unique_ptr<peers::PeerDir> dir;
+};
+
+const TestStream& testStream()
+{
+    static const TestStream made = [] {
+        TestStream s;
+        s.reason = peers::ffmpegMissingReason();
+        if (s.reason.isEmpty()) {
+            s.dir = std::make_unique<peers::PeerDir>();
+            if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds))
+                s.reason = u"ffmpeg could not make the test stream"_s;
+        }
+        return s;
+    }();
+    return made;
+}
+
+QString videoId(int n)
+{
+    return u"0123456789abcdef"_s + QString::number(n).rightJustified(16, u'0');
+}
+
+// True while `pid` names a process that has not been reaped.
+bool processExists(qint64 pid)
+{
+    return pid > 0 && QFile::exists(u"/proc/%1"_s.arg(pid));
+}
+
+// The HLS world: the API at the fake service, the stream at nginx.
+class HlsWorld {
+public:
+    static QString missingReason()
+    {
+        for (const QString& reason : {FakeService::missingReason(), peers::Nginx::missingReason()})
+            if (!reason.isEmpty())
+                return reason;
+        return testStream().reason;
+    }
+
+    bool start()
+    {
+        if (!service.start() || !nginx.start(dir, kSlowRate))
+            return false;
+        for (const QString& name : QDir(testStream().dir->file(u"hls"_s)).entryList(QDir::Files)) {
+            QDir().mkpath(nginx.www() + u"/hls"_s);
+            if (!QFile::copy(testStream().dir->file(u"hls/"_s + name), nginx.www() + u"/hls/"_s + name))
+                return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        nginx.stop();
+        service.stop();
+    }
+
+    QString playlist(bool slow = false) const { return nginx.url((slow ? u"slow/"_s : QString()) + u"hls/master.m3u8"_s); }
+    QString videoLink(const QString& id, const QString& query = {}) const
+    {
+        return service.url(u"video/"_s + id + u'/' + query);
+    }
+
+    // regexp.txt: today's video links on the fake service's host.
+    QByteArray patternFile() const
+    {
+        return "exp_rutube_video ^\\s*https?://127\\.0\\.0\\.1:" + QByteArray::number(service.port()) +
+               "/(?:video/private/|video/|live/video/|play/embed/|embed/)([0-9a-z]{32})(?:[/?#].*)?\\s*$\n";
+    }
+    QByteArray settings(const QByteArray& more = {}) const
+    {
+        return "[Service]\napi prefix=" + service.apiPrefix().toUtf8() +
+               "\n[Main]\ntimeout=20\n" + more + "[Other]\nuser agent=Kovinta-test\n";
+    }
+
+    peers::PeerDir dir;
+    FakeService service;
+    peers::Nginx nginx;
+};
+
+class HlsDownload : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        ASSERT_TRUE(world.start()) << world.service.output().toStdString();
+        saveDir = test_env::freshDir(u"save"_s) + u'/';
+        test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
+        writeIni(world.settings());
+        open();
+        window->setLogEcho([this](const QString& line) { logged << line; });
+        window->setToolErrorsToStderr(true);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        world.stop();
+    }
+
+    void press(const QString& link, const QString& saveName)
+    {
+        logged.clear();
+        window->edt_ads->setText(link);
+        window->edt_savename->setEditText(saveName);
+        QTest::mouseClick(window->btn_download, Qt::LeftButton);
+    }
+
+    // Waits for the window to be idle with no tool running.
+    void waitIdle()
+    {
+        QDeadlineTimer limit(120000);
+        while (RunState.http_download_running || !window->btn_download->isEnabled()) {
+            ASSERT_FALSE(limit.hasExpired()) << log().toStdString();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+    }
+
+    QString log() const { return logged.join(u'\n'); }
+
+    HlsWorld world;
+    QString saveDir;
+    QStringList logged;
+};
+
+TEST_F(HlsDownload, TypedVideoLinksEndInAPlayableMp4OfTheWholeLength)
+{
+    const QString id = videoId(1);
+    const QString privateId = videoId(2);
+    world.service.putVideo(id, world.playlist(), u"Test video"_s, kSeconds);
+    world.service.putVideo(privateId, world.playlist(), u"Private"_s, kSeconds, u"s3cr-et"_s);
+
+    const struct {
+        const char* what;
+        QString link;
+        QString saveName;
+        QString file;
+    } cases[] = {
+        {"named after the id", world.videoLink(id), saveDir, saveDir + id + u".mp4"_s},
+        {"a typed name with .flv", world.videoLink(id), saveDir + u"my clip.flv"_s, saveDir + u"my_clip.mp4"_s},
+        {"a private video with its token", world.service.url(u"video/private/"_s + privateId + u"/?p=s3cr-et"_s),
+         saveDir + u"private.mp4"_s, saveDir + u"private.mp4"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.link, c.saveName);
+        waitIdle();
+        EXPECT_EQ(logged.value(0), u"[HLS] Checking link..."_s) << log().toStdString();
+        EXPECT_TRUE(logged.contains(u"[Filename] "_s + c.file)) << log().toStdString();
+        EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+        EXPECT_NEAR(peers::probeDuration(c.file), kSeconds, 0.5) << c.file.toStdString();
+    }
+    // The folder holds the three files and nothing else (no .flv, no .flv.mp4).
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files, QDir::Name),
+              (QStringList{id + u".mp4"_s, u"my_clip.mp4"_s, u"private.mp4"_s}));
+    // The API was asked with the user agent, the token passed on.
+    const QStringList requests = world.service.requests();
+    EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json Kovinta-test"_s.arg(id)))
+        << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json&p=s3cr-et Kovinta-test"_s.arg(privateId)))
+        << requests.join(u'\n').toStdString();
+}
+
+TEST_F(HlsDownload, AnUnusableAnswerLogsNotFoundAndReturnsToIdle)
+{
+    const QString privateId = videoId(3);
+    world.service.putVideo(privateId, world.playlist(), u"Private"_s, kSeconds, u"token"_s);
+    world.service.putVideoOptions(videoId(4), R"({"detail":"Video is blocked."})");
+    world.service.putVideoOptions(videoId(5), "<html>502</html>");
+    world.service.putVideoOptions(videoId(6), FakeService::videoOptionsText(u"file:///etc/passwd.m3u8"_s));
+    const QString links[] = {
+        world.service.url(u"video/private/"_s + privateId + u'/'),  // no token
+        world.videoLink(videoId(4)),
+        world.videoLink(videoId(5)),
+        world.videoLink(videoId(6)),
+        world.videoLink(videoId(7)),  // unknown to the service
+    };
+    for (const QString& link : links) {
+        SCOPED_TRACE(link.toStdString());
+        press(link, saveDir);
+        EXPECT_EQ(logged, (QStringList{u"[HLS] Checking link..."_s, kNotFound}));
+        EXPECT_TRUE(window->btn_download->isEnabled());
+        EXPECT_FALSE(window->btn_stop->isEnabled());
+        EXPECT_FALSE(RunState.http_download_running);
+    }
+    EXPECT_TRUE(QDir(saveDir).isEmpty());
+}
+
+TEST_F(HlsDownload, StopLeavesAPlayablePartAndNoProcess)
+{
+    const QString id = videoId(8);
+    world.service.putVideo(id, world.playlist(true), u"Slow"_s, kSeconds);
+    press(world.videoLink(id), saveDir);
+    ASSERT_TRUE(RunState.http_download_running) << log().toStdString();
+    const qint64 tool = window->doscom->processId();
+    ASSERT_GT(tool, 0);
+    // The gauge moves with ffmpeg's progress against the length; the right
+    // panel shows the length.
+    QDeadlineTimer limit(60000);
+    while (window->gprg->value() < 15 && RunState.http_download_running && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_GE(window->gprg->value(), 15) << log().toStdString();
+    ASSERT_TRUE(RunState.http_download_running) << "ended before the stop: " << log().toStdString();
+    EXPECT_EQ(window->advbar_panel[2]->text(), u"0:00:06"_s);
+    EXPECT_TRUE(window->advbar_panel[1]->text().endsWith(u" MB"_s));
+
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    EXPECT_TRUE(window->btn_download->isEnabled());
+    waitIdle();
+    EXPECT_EQ(logged.filter(kCanceled).size(), 1) << log().toStdString();
+    EXPECT_EQ(logged.last(), kCanceled);
+    EXPECT_FALSE(processExists(tool));
+    const double part = peers::probeDuration(saveDir + id + u".mp4"_s);
+    EXPECT_GT(part, 0.5) << "the part already saved plays";
+    EXPECT_LT(part, kSeconds - 0.5);
+}
+
+TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegmentsASocksProxyIsRefused)
+{
+    if (const QString reason = peers::Tinyproxy::missingReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    peers::Tinyproxy proxy;
+    ASSERT_TRUE(proxy.start(world.dir));
+    const QString id = videoId(9);
+    world.service.putVideo(id, world.playlist(), u"Proxied"_s, kSeconds);
+    AppSettings.proxy_using = true;
+    AppSettings.proxy_type = false;
+    AppSettings.proxy_address = u"127.0.0.1"_s;
+    AppSettings.proxy_port = static_cast<quint16>(proxy.port());
+
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    const QString proxied = proxy.log();
+    EXPECT_TRUE(proxied.contains(u"/hls/master.m3u8"_s)) << proxied.toStdString();
+    EXPECT_TRUE(proxied.contains(u"/hls/v1.m3u8"_s)) << proxied.toStdString();
+    EXPECT_TRUE(proxied.contains(u"/hls/v1_000.ts"_s)) << proxied.toStdString();
+
+    AppSettings.proxy_type = true;  // SOCKS4
+    QFile::remove(saveDir + id + u".mp4"_s);
+    press(world.videoLink(id), saveDir);
+    EXPECT_EQ(logged, QStringList{u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or "
+                                  u"turn the proxy off."_s});
+    EXPECT_TRUE(window->btn_download->isEnabled());
+    EXPECT_FALSE(RunState.http_download_running);
+    EXPECT_TRUE(QDir(saveDir).isEmpty());
+}
+
+// The title from the service's video information names the file: a link typed
+// and "get name" clicked, and a link copied with name detection on.
+TEST_F(HlsDownload, TheTitleLookupNamesTheFileAfterTheVideosTitle)
+{
+    const QString id = videoId(12);
+    world.service.putVideo(id, world.playlist(), u"Кошки: \"часть\" 1"_s, kSeconds);
+    window->edt_ads->setText(world.videoLink(id));
+    window->edt_savename->setEditText(saveDir);
+    QTest::mouseClick(window->lbl_get_name, Qt::LeftButton);
+    QDeadlineTimer limit(30000);
+    while (window->edt_savename->currentText() == saveDir && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(window->edt_savename->currentText(), saveDir + u"Кошки_часть_1"_s);
+
+    press(world.videoLink(id), window->edt_savename->currentText());
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + u"Кошки_часть_1.mp4"_s), kSeconds, 0.5);
+    EXPECT_TRUE(world.service.requests().contains(u"GET /api/video/%1/?format=json Kovinta-test"_s.arg(id)));
+}
+
+class HlsCopied : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        ASSERT_TRUE(world.start());
+        saveDir = test_env::freshDir(u"save"_s) + u'/';
+        test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
+        writeIni(world.settings("auto name detection=1\n"));
+    }
+    void TearDown() override
+    {
+        DesktopTest::TearDown();
+        world.stop();
+    }
+
+    HlsWorld world;
+    QString saveDir;
+};
+
+TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
+{
+    const QString id = videoId(13);
+    world.service.putVideo(id, world.playlist(), u"Copied video"_s, kSeconds);
+    openDesktop();
+    window->edt_savename->setEditText(saveDir);
+    clipboard->copy(world.videoLink(id));
+    EXPECT_EQ(window->edt_ads->text(), world.videoLink(id));
+    ASSERT_TRUE(waitUntil([&] { return window->edt_savename->currentText() == saveDir + u"Copied_video"_s; }))
+        << window->edt_savename->currentText().toStdString();
+
+    QTest::mouseClick(window->btn_download, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !RunState.http_download_running; }, 120000));
+    EXPECT_EQ(logLines().last(), kComplete);
+    EXPECT_NEAR(peers::probeDuration(saveDir + u"Copied_video.mp4"_s), kSeconds, 0.5);
+}
+
+// `kovinta --download` with a video link: exit status 0 and the file; SIGINT
+// ends ffmpeg cleanly (a playable part) and the program with 130.
+class HlsHeadless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        ASSERT_TRUE(world.start());
+        root = test_env::freshDir(u"hls-headless"_s);
+        saveDir = root + u"/save/"_s;
+        QDir().mkpath(saveDir);
+        const QString config = root + u"/home/.config/kovinta/"_s;
+        test_env::writeFile(config + u"kovinta.ini"_s, world.settings());
+        test_env::writeFile(config + u"regexp.txt"_s, world.patternFile());
+    }
+    void TearDown() override { world.stop(); }
+
+    void start(QProcess& kovinta, const QStringList& arguments) const
+    {
+        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
+        kovinta.start(KovintaProcess::executable(), arguments);
+    }
+
+    HlsWorld world;
+    QString root;
+    QString saveDir;
+};
+
+TEST_F(HlsHeadless, DownloadsAndASignalLeavesAPlayablePart)
+{
+    const QString id = videoId(10);
+    world.service.putVideo(id, world.playlist(), u"Headless"_s, kSeconds);
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForFinished(120000));
+    const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+    EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString() << kovinta.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.endsWith(kComplete + u'\n')) << out.toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+
+    const QString slow = videoId(11);
+    world.service.putVideo(slow, world.playlist(true), u"Slow"_s, kSeconds);
+    const QString accessLog = world.dir.file(u"nginx-access.log"_s);
+    const qsizetype logBefore = test_env::readFile(accessLog).size();
+    QProcess stopped;
+    start(stopped, {u"--download"_s, world.videoLink(slow), u"--save"_s, saveDir});
+    ASSERT_TRUE(stopped.waitForStarted());
+    // Once ffmpeg has asked for the third segment: the first two are in (the
+    // limit only keeps a broken build from hanging the run).
+    const QString file = saveDir + slow + u".mp4"_s;
+    QDeadlineTimer limit(60000);
+    while (!test_env::readFile(accessLog).mid(logBefore).contains("_002.ts") && !limit.hasExpired() &&
+           stopped.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(stopped.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(stopped.processId()), SIGINT);
+    ASSERT_TRUE(stopped.waitForFinished(60000));
+    const QString stoppedOut = QString::fromUtf8(stopped.readAllStandardOutput());
+    EXPECT_EQ(stopped.exitCode(), 130) << stoppedOut.toStdString() << stopped.readAllStandardError().toStdString();
+    EXPECT_TRUE(stoppedOut.endsWith(kCanceled + u'\n')) << stoppedOut.toStdString();
+    const double part = peers::probeDuration(file);
+    EXPECT_GT(part, 0) << "the part already saved plays";
+    EXPECT_LT(part, kSeconds - 0.5);
+}
+
+}  // namespace

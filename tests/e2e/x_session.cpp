@@ -1,0 +1,189 @@
+#include "x_session.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+void stopChild(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();  // SIGTERM to its own process id
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+}  // namespace
+
+XSession::~XSession()
+{
+    stop();
+}
+
+QString XSession::missingReason()
+{
+    const struct {
+        const char* program;
+        const char* package;
+    } tools[] = {{"Xvfb", "xvfb"}, {"trayer", "trayer"}, {"xclip", "xclip"}, {"xdotool", "xdotool"}};
+    QStringList missing;
+    for (const auto& tool : tools)
+        if (QStandardPaths::findExecutable(QLatin1String(tool.program)).isEmpty())
+            missing << QStringLiteral("%1 (Debian package %2)")
+                           .arg(QLatin1String(tool.program), QLatin1String(tool.package));
+    return missing.isEmpty() ? QString() : QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+}
+
+std::unique_ptr<QProcess> XSession::startChild(const QString& program, const QStringList& arguments) const
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!m_display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+    process->setProcessEnvironment(env);
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    process->start(program, arguments);
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    return process;
+}
+
+bool XSession::startServer()
+{
+    // -displayfd: the server picks a free display itself and prints its number,
+    // so test processes running side by side never fight over one.
+    m_server =
+        startChild(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server)
+        return false;
+    QDeadlineTimer deadline(20000);
+    QByteArray out;
+    while (!out.contains('\n') && !deadline.hasExpired() && m_server->state() == QProcess::Running) {
+        m_server->waitForReadyRead(200);
+        out += m_server->readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    m_display = QStringLiteral(":%1").arg(number);
+    return waitUntil(
+        [this] { return !run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).isEmpty(); });
+}
+
+bool XSession::startTrayHost()
+{
+    stopChild(m_trayHost);
+    m_trayHost =
+        startChild(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                    QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                    QStringLiteral("200"), QStringLiteral("--height"), QStringLiteral("32")});
+    if (!m_trayHost)
+        return false;
+    return waitUntil([this] { return !viewableWindows(m_trayHost->processId()).isEmpty(); });
+}
+
+void XSession::stopTrayHost()
+{
+    stopChild(m_clip);
+    stopChild(m_trayHost);
+}
+
+void XSession::stop()
+{
+    stopChild(m_clip);
+    stopChild(m_trayHost);
+    stopChild(m_server);
+}
+
+bool XSession::copy(const QString& text)
+{
+    stopChild(m_clip);
+    // -quiet keeps xclip in the foreground, serving the selection, so that it
+    // is ended by its own process id.
+    m_clip = startChild(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                  QStringLiteral("-quiet"), QStringLiteral("-i")});
+    if (!m_clip)
+        return false;
+    m_clip->write(text.toUtf8());
+    m_clip->closeWriteChannel();
+    return true;
+}
+
+QString XSession::run(const QString& program, const QStringList& arguments) const
+{
+    std::unique_ptr<QProcess> process = startChild(program, arguments);
+    if (!process || !process->waitForFinished(10000) || process->exitStatus() != QProcess::NormalExit ||
+        process->exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+}
+
+QStringList XSession::viewableWindows(qint64 pid) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--pid"), QString::number(pid)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString XSession::windowName(const QString& window) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+}
+
+QList<int> XSession::windowGeometry(const QString& window) const
+{
+    // Lines "X=.. Y=.. WIDTH=.. HEIGHT=.." (and SCREEN, WINDOW).
+    const QString out =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QList<int> values(4, -1);
+    const QStringList keys{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("WIDTH"), QStringLiteral("HEIGHT")};
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const qsizetype at = keys.indexOf(line.section(QLatin1Char('='), 0, 0));
+        if (at >= 0)
+            values[at] = line.section(QLatin1Char('='), 1).toInt();
+    }
+    return values.contains(-1) ? QList<int>() : values;
+}
+
+bool XSession::clickAt(int x, int y) const
+{
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                             QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("getmouselocation")});
+    return !out.isEmpty();
+}
+
+bool XSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}

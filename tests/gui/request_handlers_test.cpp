@@ -1,0 +1,396 @@
+// The download request through the window: classification, the save folder and
+// the file name, the recent folders, the dispatch and its dead ends, the idle and
+// busy states, Enter as the default key. Small shell scripts stand in for wget
+// and rtmpdump; descriptors come from the fake service on 127.0.0.1.
+#include "fake_service.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kId = u"0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0"_s;
+const QString kTrackPage = u"http://rutube.ru/tracks/1234567.html?v="_s + kId;
+const QString kHttpLink = u"http://video-1-12.rutube.ru/vol3/movies/0f/b4/"_s + kId + u"-1.flv?e=1"_s;
+const QString kRtmpAddress = u"rtmp://video-1-2.rutube.ru/rutube_vod_2/mp4:vol1/movies/ab/cd/"_s + kId + u".mp4?e=1"_s;
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer limit(60000);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+bool downloadRunning()
+{
+    return RunState.http_download_running || RunState.rtmp_download_running;
+}
+
+class RequestHandlers : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        toolsDir = test_env::freshDir(u"tools"_s) + u'/';
+    }
+
+    Tfrm_main& openWindow(const QByteArray& patterns = {})
+    {
+        if (!patterns.isEmpty())
+            test_env::writeFile(programDir + u"regexp.txt"_s, patterns);
+        open();
+        window->setLogEcho([this](const QString& line) { logged << line; });
+        AppSettings.wget_binary = writeTool(u"wget"_s, "exit 0");
+        AppSettings.rtmpdump_binary = writeTool(u"rtmpdump"_s, "exit 0");
+        return *window;
+    }
+
+    // A stand-in tool: appends its arguments, one a line, to "$0.args" and a
+    // line to "$0.runs", then runs `body`.
+    QString writeTool(const QString& name, const QByteArray& body)
+    {
+        const QString path = toolsDir + name;
+        test_env::writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\necho run >> \"$0.runs\"\n" + body +
+                                      "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    static QStringList toolArguments(const QString& tool)
+    {
+        QString text = QString::fromUtf8(test_env::readFile(tool + u".args"_s));
+        text.chop(1);
+        return text.split(u'\n');
+    }
+    static int toolRuns(const QString& tool)
+    {
+        return static_cast<int>(test_env::readFile(tool + u".runs"_s).count("run\n"));
+    }
+    static QString outputFile(const QString& tool)
+    {
+        const QStringList arguments = toolArguments(tool);
+        const qsizetype at = arguments.indexOf(u"-O"_s);
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    }
+
+    void press(const QString& link, const QString& saveName)
+    {
+        logged.clear();
+        window->edt_ads->setText(link);
+        window->edt_savename->setEditText(saveName);
+        QTest::mouseClick(window->btn_download, Qt::LeftButton);
+    }
+
+    void expectIdle() const
+    {
+        EXPECT_TRUE(window->btn_download->isEnabled());
+        EXPECT_FALSE(window->btn_stop->isEnabled());
+        EXPECT_FALSE(downloadRunning());
+    }
+
+    QStringList items() const
+    {
+        QStringList list;
+        for (int i = 0; i < window->edt_savename->count(); ++i)
+            list << window->edt_savename->itemText(i);
+        return list;
+    }
+    void setItems(const QStringList& list) const
+    {
+        window->edt_savename->clear();
+        window->edt_savename->addItems(list);
+    }
+
+    QString toolsDir;
+    QStringList logged;
+};
+
+TEST_F(RequestHandlers, LinksOfNoKnownKindChangeNothing)
+{
+    openWindow();
+    const QStringList folders{saveDir + u"a/"_s, saveDir + u"b/"_s};
+    QString noise;
+    for (int i = 0; i < 200; ++i)
+        noise += QChar(u'!' + (i * 37) % 90);
+    for (const QString& link : QStringList{QString(), u"   "_s, noise, u"ftp://rutube.ru/tracks/12.html?v="_s + kId}) {
+        SCOPED_TRACE(link.toStdString());
+        setItems(folders);
+        press(link, saveDir + u"b/clip"_s);
+        EXPECT_EQ(logged, QStringList{u"[Error] Please, enter valid URL for downloading."_s});
+        EXPECT_EQ(items(), folders);
+        EXPECT_EQ(window->edt_savename->currentText(), saveDir + u"b/clip"_s);
+        expectIdle();
+    }
+    AppSettings.language = 1;
+    press(u"nothing"_s, saveDir);
+    EXPECT_EQ(logged, QStringList{u"[Ошибка] Пожалуйста, укажите правильную ссылку для закачки."_s});
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary) + toolRuns(AppSettings.rtmpdump_binary), 0);
+}
+
+TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettled)
+{
+    openWindow();
+    AppSettings.debug_mode = true;
+    const QString a = saveDir + u"a/"_s;
+    const QString b = saveDir + u"b/"_s;
+    const QString c = saveDir + u"c/"_s;
+    const struct {
+        const char* what;
+        QString saveName;
+        QStringList items;  // after the request
+        QString field;      // the save field's text after the request
+        QString name;       // the name settled
+        QString output;     // the file wget is told to write
+    } cases[] = {
+        {"a listed folder and a file name", b + u"clip one.flv"_s, {b, a, c}, b, u"clip_one.flv"_s,
+         b + u"clip_one.flv"_s},
+        // Exact comparison: in another letter case the folder is new.
+        {"a folder listed in another case", saveDir + u"B/x"_s, {saveDir + u"B/"_s, a, b, c}, saveDir + u"B/x"_s,
+         u"x"_s, saveDir + u"B/x.flv"_s},
+        {"a bare file name: the program folder", u"name"_s, {programDir, a, b, c}, u"name"_s, u"name"_s,
+         programDir + u"name.flv"_s},
+        {"a folder alone: the name comes from the link", c, {c, a, b}, c, kId + u".flv"_s, c + kId + u".flv"_s},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        setItems({a, b, c});
+        press(kHttpLink, t.saveName);
+        // Busy until the tool ends, with the list and the field as the request left them.
+        EXPECT_FALSE(window->btn_download->isEnabled());
+        EXPECT_TRUE(window->btn_stop->isEnabled());
+        EXPECT_EQ(items(), t.items);
+        EXPECT_EQ(window->edt_savename->currentText(), t.field);
+        EXPECT_TRUE(logged.contains(u"DEBUG: Decide_naming(): "_s + t.name)) << logged.join(u'\n').toStdString();
+        EXPECT_TRUE(logged.contains(u"DEBUG: Decide_download() Exa_num: 1 - exp_http_link "_s));
+        ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+        EXPECT_EQ(outputFile(AppSettings.wget_binary), t.output);
+        EXPECT_EQ(toolArguments(AppSettings.wget_binary).last(), kHttpLink);
+        EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
+        expectIdle();
+    }
+}
+
+TEST_F(RequestHandlers, WithoutAFileNameNothingStarts)
+{
+    openWindow();
+    // Mended: the target was the bare folder and wget wrote a hidden ".flv" there.
+    const struct {
+        const char* what;
+        QString link;
+        QString saveName;
+    } cases[] = {
+        {"no track id in the link, a folder alone", u"http://video-1-12.rutube.ru/vol3/movies/0f/b4/x-1.flv?e=1"_s,
+         saveDir},
+        {"a file name of blanks", kHttpLink, saveDir + u"  \t"_s},
+        {"the extension alone", kHttpLink, saveDir + u" .flv"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.link, c.saveName);
+        EXPECT_EQ(logged, QStringList{u"[Error] Error while trying to get filename"_s});
+        expectIdle();
+    }
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 0);
+}
+
+TEST_F(RequestHandlers, DispatchDeadEndsLogAnErrorAndReturnToIdle)
+{
+    // Entries that classify a link the dispatch cannot take: a track page
+    // without a track id, kind names that are none of the four (one differs only
+    // in case), and an RTMP entry behind the first one, which the RTMP start reads.
+    openWindow(R"(exp_rutube_link_v ^http://noid\.test/tracks/(\d+)$
+Exp_http_link ^http://case\.test/.+$
+my_mirror ^http://mirror\.test/.+$
+exp_rtmp_link ^\s*(rtmp://video-\d{1,3}-\d{1,3}\.rutube\.ru:?\d{0,5}/)(rutube_vod_\d{1,2}(?:/_definst_)?/|vod/|rutube/)(mp4:.+/([a-z0-9]+)\.mp4.+)$
+exp_rtmp_link ^rtmp://second\.test/.+$
+)");
+    const struct {
+        QString link;
+        QString error;
+    } cases[] = {
+        // Mended, all of them: the window stayed busy without a word.
+        {u"http://noid.test/tracks/123"_s, u"[Error] The link holds no track id."_s},
+        {u"http://case.test/x.flv"_s,
+         u"[Error] Links of the kind \"Exp_http_link\" cannot be downloaded. Check regexp.txt."_s},
+        {u"http://mirror.test/x.flv"_s,
+         u"[Error] Links of the kind \"my_mirror\" cannot be downloaded. Check regexp.txt."_s},
+        {u"rtmp://second.test/vod/x"_s, u"[Error] The RTMP address does not fit the exp_rtmp_link pattern."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        press(c.link, saveDir + u"name"_s);
+        ASSERT_FALSE(logged.isEmpty());
+        EXPECT_EQ(logged.last(), c.error);
+        expectIdle();
+    }
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary) + toolRuns(AppSettings.rtmpdump_binary), 0);
+
+    AppSettings.language = 1;
+    press(u"http://noid.test/tracks/123"_s, saveDir + u"name"_s);
+    EXPECT_EQ(logged.last(), u"[Ошибка] В ссылке нет идентификатора ролика."_s);
+}
+
+class DescriptorDispatch : public RequestHandlers {
+protected:
+    void SetUp() override
+    {
+        RequestHandlers::SetUp();
+        if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        ASSERT_TRUE(service.start()) << service.output().toStdString();
+        openWindow();
+        AppSettings.descriptor_host = service.host();
+        AppSettings.site_host = service.host();
+        AppSettings.get_name_timeout = 2;
+    }
+
+    FakeService service;
+};
+
+TEST_F(DescriptorDispatch, TheDescriptorsAddressGoesToTheToolOfItsScheme)
+{
+    const QString httpAddress = u"http://media.test/vol1/"_s + kId + u"-1.flv?e=1"_s;
+    service.putDescriptor(kId, httpAddress);
+    press(kTrackPage, saveDir);
+    EXPECT_EQ(logged.first(), u"[HTTP] Checking link..."_s);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    EXPECT_EQ(toolArguments(AppSettings.wget_binary).last(), httpAddress);
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + kId + u".flv"_s);
+    EXPECT_EQ(service.requests().last(), u"GET /"_s + kId + u".xml "_s + AppSettings.user_agent);
+
+    // A descriptor link: its own host is not asked, the descriptor host is.
+    service.putDescriptor(kId, kRtmpAddress);
+    press(u"http://bl.rutube.ru/"_s + kId + u".xml"_s, saveDir + u"stream"_s);
+    EXPECT_EQ(logged.first(), u"[RTMP] Checking link..."_s);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    const QStringList rtmpdump = toolArguments(AppSettings.rtmpdump_binary);
+    EXPECT_EQ(rtmpdump.mid(rtmpdump.indexOf(u"--playpath"_s), 2),
+              (QStringList{u"--playpath"_s, u"mp4:vol1/movies/ab/cd/"_s + kId + u".mp4?e=1"_s}));
+    EXPECT_EQ(rtmpdump.mid(rtmpdump.indexOf(u"--flv"_s), 2), (QStringList{u"--flv"_s, saveDir + u"stream.flv"_s}));
+    EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
+
+    // In Russian.
+    AppSettings.language = 1;
+    service.putDescriptor(kId, httpAddress);
+    press(kTrackPage, saveDir);
+    EXPECT_EQ(logged.first(), u"[HTTP] Проверка ссылки..."_s);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 2);
+}
+
+TEST_F(DescriptorDispatch, DeadEndsOfTheDescriptorReturnToIdle)
+{
+    const QString notFound = u"[Error] File is not found on remote server."_s;
+    const struct {
+        const char* what;
+        QString address;  // empty: no descriptor at all
+        QStringList lines;
+    } cases[] = {
+        {"no descriptor", {}, {notFound}},
+        {"the service's placeholder", service.notFoundUrl(), {u"[HTTP] Checking link..."_s, notFound}},
+        // An RTMP address the pattern table does not take (mended: it stayed busy).
+        {"a foreign RTMP address", u"rtmp://elsewhere.test/app/x"_s,
+         {u"[RTMP] Checking link..."_s, u"[Error] The RTMP address does not fit the exp_rtmp_link pattern."_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(service.root() + u"/"_s + kId + u".xml"_s);
+        if (!c.address.isEmpty())
+            service.putDescriptor(kId, c.address);
+        press(kTrackPage, saveDir);
+        EXPECT_EQ(logged, c.lines);
+        expectIdle();
+    }
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary) + toolRuns(AppSettings.rtmpdump_binary), 0);
+}
+
+TEST_F(DescriptorDispatch, DebugModeShowsTheDescriptor)
+{
+    AppSettings.debug_mode = true;
+    const QByteArray body = FakeService::descriptorText(kRtmpAddress);
+    service.putFile(kId + u".xml"_s, body);
+    press(kTrackPage, saveDir);
+    const QString rule(40, u'-');
+    const QStringList expected = QStringList{
+        u"DEBUG: Decide_download() Exa_num: 0 - exp_rutube_link_v "_s,
+        u"DEBUG: Parse_xml() source code was successfully loaded, size: %1b"_s.arg(body.size()), rule}
+        + QString::fromUtf8(body).split(u'\n') + QStringList{rule, u"[RTMP] Checking link..."_s};
+    const qsizetype from = logged.indexOf(expected.first());
+    ASSERT_GE(from, 0) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.mid(from, expected.size()), expected);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+}
+
+TEST_F(RequestHandlers, EnterPressesDownloadWhileItIsEnabled)
+{
+    openWindow();
+    const QString go = toolsDir + u"go"_s;
+    AppSettings.wget_binary =
+        writeTool(u"wget"_s, "while [ ! -e \"" + go.toUtf8() + "\" ]; do sleep 0.01; done\nexit 0");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    window->edt_ads->setFocus();
+    QTest::keyClicks(window->edt_ads, kHttpLink);
+    window->edt_savename->setEditText(saveDir);
+    QTest::keyClick(window->edt_ads, Qt::Key_Return);
+    ASSERT_TRUE(downloadRunning());
+    EXPECT_FALSE(window->btn_download->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return toolRuns(AppSettings.wget_binary) == 1; }));
+    // Busy: Enter does nothing.
+    QTest::keyClick(window->edt_ads, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(window->edt_ads, Qt::Key_Return);
+    test_env::writeFile(go, {});
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 1);
+    EXPECT_EQ(logged.count(u"[*] Downloading, plz wait..."_s), 1);
+
+    // From the save field, with the keypad's Enter.
+    QTest::keyClick(window->edt_savename->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 2);
+
+    // On the settings page the button is out of sight, and so out of reach.
+    window->pgc->setCurrentWidget(window->ts_settings);
+    QTest::keyClick(window->lbledt_player, Qt::Key_Return);
+    QTest::keyClick(window->pgc, Qt::Key_Return);
+    EXPECT_FALSE(downloadRunning());
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 2);
+}
+
+TEST_F(RequestHandlers, TheAutoDownloadTimerRequestsLikeTheButton)
+{
+    openWindow();
+    ASSERT_TRUE(window->Request_download_hook);
+    logged.clear();
+    window->Request_download_hook(kHttpLink, saveDir + u"auto"_s);
+    EXPECT_TRUE(downloadRunning());
+    EXPECT_FALSE(window->btn_download->isEnabled());
+    EXPECT_EQ(window->edt_savename->itemText(0), saveDir);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"auto.flv"_s);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The title lookup behind "get name" (against a page server on 127.0.0.1) and
+// the auto-download timer, with the test's own clock.
+#include "desktop_fixture.h"
+#include "page_server.h"
+
+#include "core/run_state.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString kNameError = QStringLiteral("[Error] Error while trying to get filename");
+
+QByteArray filler(qsizetype bytes)
+{
+    QByteArray text;
+    while (text.size() < bytes)
+        text += "<!-- a line of the page that is not the title, sixty-four b -->\n";
+    return text.left(bytes);
+}
+
+}  // namespace
+
+class TitleLookup : public DesktopTest {
+protected:
+    Tfrm_main& openLooking()
+    {
+        openDesktop();
+        AppSettings.track_info_prefix = server.url(QStringLiteral("/trackinfo/"));
+        window->edt_savename->setEditText(oldField());
+        window->show();
+        return *window;
+    }
+    QString oldField() const { return saveDir + QStringLiteral("old name.flv"); }
+    static QString pagePath(const QString& id = kTrackId)
+    {
+        return QStringLiteral("/trackinfo/") + id + QStringLiteral(".html");
+    }
+    void clickLabel() { QTest::mouseClick(window->lbl_get_name, Qt::LeftButton); }
+    bool waitForLookup()
+    {
+        return waitUntil([] { return !RunState.name_lookup_running; });
+    }
+    QString field() const { return window->edt_savename->currentText(); }
+
+    PageServer server;
+};
+
+TEST_F(TitleLookup, AClickShowsQueryUntilTheNameArrivesInTheFieldsFolder)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Two words"));
+    const struct {
+        int language;
+        QString query;
+        QString rest;
+    } cases[] = {{0, QStringLiteral("query..."), QStringLiteral("get name")},
+                 {1, QStringLiteral("запрос..."), QStringLiteral("получить")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        openLooking();
+        AppSettings.language = static_cast<std::uint8_t>(c.language);
+        window->edt_ads->setText(kTrackPage);
+        server.hold();
+
+        clickLabel();
+        ASSERT_TRUE(RunState.name_lookup_running);
+        EXPECT_EQ(window->lbl_get_name->text(), c.query);
+        EXPECT_FALSE(window->lbl_get_name->font().underline());
+
+        server.release();
+        ASSERT_TRUE(waitForLookup());
+        EXPECT_EQ(window->lbl_get_name->text(), c.rest);
+        EXPECT_TRUE(window->lbl_get_name->font().underline());
+        EXPECT_EQ(field(), saveDir + QStringLiteral("Two_words"));
+        EXPECT_TRUE(logLines().isEmpty());
+        shutDown();
+    }
+}
+
+TEST_F(TitleLookup, ThePageDecidesTheName)
+{
+    ASSERT_TRUE(server.listening());
+    const struct {
+        const char* what;
+        QByteArray page;  // empty: the server has none (404)
+        QString name;     // empty: the error line, field unchanged
+    } cases[] = {
+        {"upper-case tag", "<TITLE><![CDATA[Loud one]]></TITLE>", QStringLiteral("Loud_one")},
+        {"title without CDATA", "<title>Plain</title>", {}},
+        // A single read of the first 2048 bytes missed it.
+        {"title after 10 KiB", filler(10240) + trackInfoPage("Far away"), QStringLiteral("Far_away")},
+        {"Cyrillic title", trackInfoPage("Ёлка зимой: 2 часть"), QStringLiteral("Ёлка_зимой_2_часть")},
+        {"no page", {}, {}},
+        {"blank title", trackInfoPage("   "), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.page.isEmpty())
+            server.remove(pagePath());
+        else
+            server.put(pagePath(), c.page);
+        openLooking();
+        window->edt_ads->setText(kTrackPage);
+        clickLabel();
+        ASSERT_TRUE(waitForLookup());
+        if (c.name.isEmpty()) {
+            EXPECT_EQ(field(), oldField());
+            EXPECT_EQ(logLines(), QStringList{kNameError});
+        } else {
+            EXPECT_EQ(field(), saveDir + c.name);
+            EXPECT_TRUE(logLines().isEmpty()) << logLines().join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(window->lbl_get_name->text(), QStringLiteral("get name"));
+        shutDown();
+    }
+}
+
+TEST_F(TitleLookup, ThePageIsReadUntilTheTitleOrAQuarterMebibyte)
+{
+    ASSERT_TRUE(server.listening());
+    const QString sizeLine = QStringLiteral("DEBUG: Get_name() source code was successfully loaded, size: ");
+    auto loggedSize = [&]() -> qsizetype {
+        for (const QString& line : logLines())
+            if (line.startsWith(sizeLine))
+                return line.mid(sizeLine.size()).chopped(1).toLongLong();
+        return -1;
+    };
+
+    server.put(pagePath(), filler(1024 * 1024));
+    openLooking();
+    AppSettings.debug_mode = true;
+    window->edt_ads->setText(kTrackPage);
+    clickLabel();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(loggedSize(), 256 * 1024);
+    EXPECT_TRUE(logLines().contains(kNameError));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("DEBUG: Get_name() hash: ") + kTrackId));
+    shutDown();
+
+    // Under the limit: only stopping at the title's end keeps the size below the page's.
+    const QByteArray page = trackInfoPage("Early") + filler(200 * 1024);
+    server.put(pagePath(), page);
+    openLooking();
+    AppSettings.debug_mode = true;
+    window->edt_ads->setText(kTrackPage);
+    clickLabel();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(field(), saveDir + QStringLiteral("Early"));
+    EXPECT_GT(loggedSize(), 0);
+    EXPECT_LT(loggedSize(), page.size()) << "reading went on after the title";
+}
+
+TEST_F(TitleLookup, NoTrackIdOrALookupRunningMeansNoNewLookup)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Once"));
+    openLooking();
+
+    window->edt_ads->setText(QStringLiteral("http://rutube.ru/tracks/1234567.html?v=short"));
+    clickLabel();
+    EXPECT_FALSE(RunState.name_lookup_running);
+    EXPECT_EQ(window->lbl_get_name->text(), QStringLiteral("get name"));
+
+    window->edt_ads->setText(kTrackPage);
+    server.hold();
+    clickLabel();
+    clickLabel();
+    server.release();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(server.requests(), QStringList{pagePath()});
+    EXPECT_EQ(field(), saveDir + QStringLiteral("Once"));
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(TitleLookup, WithoutAProxyOfItsOwnTheLookupIgnoresTheEnvironmentsProxy)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Direct"));
+    // Nothing listens there: a lookup through it would fail.
+    const QByteArray deadProxy = "http://127.0.0.1:9";
+    qputenv("http_proxy", deadProxy);
+    qputenv("HTTP_PROXY", deadProxy);
+    qputenv("all_proxy", deadProxy);
+    openLooking();
+    window->edt_ads->setText(kTrackPage);
+    clickLabel();
+    const bool ended = waitForLookup();
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    qunsetenv("all_proxy");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(field(), saveDir + QStringLiteral("Direct"));
+}
+
+TEST_F(TitleLookup, TheLabelTurnsGreenWhilePressedOnlyWithALink)
+{
+    openLooking();
+    const QColor black(Qt::black);
+    const QColor green(Qt::darkGreen);
+    auto colour = [&] { return window->lbl_get_name->palette().color(QPalette::WindowText); };
+
+    QTest::mousePress(window->lbl_get_name, Qt::LeftButton);
+    EXPECT_NE(colour(), green);
+    QTest::mouseRelease(window->lbl_get_name, Qt::LeftButton);
+    EXPECT_EQ(colour(), black);
+
+    window->edt_ads->setText(QStringLiteral("no track id here"));
+    QTest::mousePress(window->lbl_get_name, Qt::RightButton);
+    EXPECT_EQ(colour(), green);
+    QTest::mouseRelease(window->lbl_get_name, Qt::RightButton);
+    EXPECT_EQ(colour(), black);
+}
+
+TEST_F(TitleLookup, TheClipboardsLookupLeavesTheLabelAndFillsTheFieldWithoutAutoDownload)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("From the clipboard"));
+    openLooking();
+    window->chk_sniff_rutube->setChecked(true);
+    AppSettings.auto_name_detection = true;
+    server.hold();
+
+    clipboard->copy(kTrackPage);
+    ASSERT_TRUE(RunState.name_lookup_running);
+    EXPECT_EQ(window->lbl_get_name->text(), QStringLiteral("get name"));
+    EXPECT_TRUE(window->lbl_get_name->font().underline());
+    EXPECT_FALSE(window->Autoname_armed());
+
+    server.release();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(field(), saveDir + QStringLiteral("From_the_clipboard"));
+}
+
+class AutoDownload : public TitleLookup {
+protected:
+    Tfrm_main& openAuto(bool nameDetection)
+    {
+        openLooking();
+        window->chk_sniff_rutube->setChecked(true);
+        AppSettings.auto_start_downloading = true;
+        AppSettings.auto_name_detection = nameDetection;
+        return *window;
+    }
+    using Requests = std::vector<std::pair<QString, QString>>;
+};
+
+TEST_F(AutoDownload, WithoutNameDetectionTheDownloadStartsAtTheFirstTick)
+{
+    openAuto(false);
+    EXPECT_EQ(clock->running(), 0) << "nothing ticks while idle";
+
+    clipboard->copy(kTrackPage);
+    EXPECT_TRUE(window->Autoname_armed());
+    clock->advance(999);
+    EXPECT_TRUE(requested.empty());
+    clock->advance(1);
+    EXPECT_EQ(requested, (Requests{{kTrackPage, oldField()}}));
+    EXPECT_FALSE(window->Autoname_armed());
+    EXPECT_EQ(clock->running(), 0);
+}
+
+TEST_F(AutoDownload, TheLookedUpNameIsTakenAtTheFirstTickAfterItArrived)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Named"));
+    openAuto(true);
+
+    clipboard->copy(kTrackPage);
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(field(), oldField()) << "the name waits for the timer";
+    EXPECT_TRUE(requested.empty());
+
+    clock->advance(1000);
+    EXPECT_EQ(requested, (Requests{{kTrackPage, saveDir + QStringLiteral("Named")}}));
+    EXPECT_FALSE(window->Autoname_armed());
+}
+
+TEST_F(AutoDownload, AFailedLookupStartsTheDownloadWithTheFieldsText)
+{
+    ASSERT_TRUE(server.listening());
+    openAuto(true);  // the server has no page for the track
+
+    clipboard->copy(kTrackPage);
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_TRUE(logLines().contains(kNameError));
+    clock->advance(1000);
+    EXPECT_EQ(requested, (Requests{{kTrackPage, oldField()}}));
+}
+
+TEST_F(AutoDownload, ALookupThatOutlastsTheTickLimitStartsNothingAndItsNameIsDropped)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Too late"));
+    for (const int limit : {4, 2}) {
+        SCOPED_TRACE(limit);
+        openAuto(true);
+        AppSettings.get_name_timeout = static_cast<std::uint8_t>(limit);
+        server.hold();
+
+        clipboard->copy(kTrackPage);
+        clock->advance(limit * 1000);
+        EXPECT_TRUE(window->Autoname_armed());
+        clock->advance(1000);
+        EXPECT_FALSE(window->Autoname_armed());
+        EXPECT_TRUE(requested.empty());
+
+        server.release();
+        ASSERT_TRUE(waitForLookup());
+        EXPECT_EQ(field(), oldField());
+
+        // The next link is not given the dropped name.
+        clipboard->copy(kOtherTrackPage);  // no page for it: its lookup fails
+        ASSERT_TRUE(waitForLookup());
+        clock->advance(1000);
+        EXPECT_EQ(requested, (Requests{{kOtherTrackPage, oldField()}}));
+        requested.clear();
+        shutDown();
+    }
+}
+
+TEST_F(AutoDownload, ANameForALinkNoLongerInTheFieldIsDroppedAndTheWaitGoesOn)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("First link"));
+    openAuto(true);
+    server.hold();
+
+    clipboard->copy(kTrackPage);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    clock->advance(2000);
+    clipboard->copy(kOtherTrackPage);  // a lookup runs: none starts for it; the timer goes on
+    EXPECT_EQ(window->edt_ads->text(), kOtherTrackPage);
+    clock->advance(1000);  // three ticks of four
+    EXPECT_TRUE(window->Autoname_armed());
+    EXPECT_TRUE(requested.empty());
+
+    server.release();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(server.requests(), QStringList{pagePath()});
+    EXPECT_EQ(field(), oldField());
+    clock->advance(1000);
+    EXPECT_EQ(requested, (Requests{{kOtherTrackPage, oldField()}}));
+}

@@ -1,0 +1,94 @@
+// What a copied link leads to, by the state of the window and the settings.
+#include "core/clipboard_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLink = QStringLiteral("http://rutube.ru/tracks/1.html?v=0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0");
+
+}  // namespace
+
+TEST(ClipboardRules, TheClipboardIsReadOnlyWhileAKindIsWatchedAndWatchingWorks)
+{
+    EXPECT_FALSE(clipboardWatchWanted({}, false));
+    EXPECT_TRUE(clipboardWatchWanted({.rutube = true}, false));
+    EXPECT_TRUE(clipboardWatchWanted({.xml = true}, false));
+    EXPECT_TRUE(clipboardWatchWanted({.http = true}, false));
+    EXPECT_TRUE(clipboardWatchWanted({.rtmp = true}, false));
+    EXPECT_FALSE(clipboardWatchWanted({true, true, true, true}, true));
+}
+
+TEST(ClipboardRules, AtMostTwoHundredCharactersAreTaken)
+{
+    EXPECT_TRUE(clipboardTextTakeable(QString()));
+    EXPECT_TRUE(clipboardTextTakeable(QString(200, QLatin1Char('a'))));
+    EXPECT_FALSE(clipboardTextTakeable(QString(201, QLatin1Char('a'))));
+    // Characters, not bytes: two hundred Cyrillic letters are 400 bytes of UTF-8.
+    EXPECT_TRUE(clipboardTextTakeable(QString(200, QChar(0x0416))));
+}
+
+TEST(ClipboardRules, WhatAFoundLinkDoes)
+{
+    const auto state = [](auto change) {
+        LinkFoundState s;
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* what;
+        LinkFoundState state;
+        QString link;
+        LinkFoundActions expected;
+    } cases[] = {
+        {"new link, nothing on", {}, kLink, {LinkPopup::None, true, false, false}},
+        {"same link", state([](auto& s) { s.linkField = kLink; }), kLink, {LinkPopup::None, false, false, false}},
+        {"same link in other case is new",
+         state([](auto& s) { s.linkField = kLink.toUpper(); }),
+         kLink,
+         {LinkPopup::None, true, false, false}},
+        {"hidden pops up, also for the same link",
+         state([](auto& s) {
+             s.popupOnLink = s.windowHidden = true;
+             s.linkField = kLink;
+         }),
+         kLink,
+         {LinkPopup::ShowFromTray, false, false, false}},
+        {"shown is raised",
+         state([](auto& s) { s.popupOnLink = s.windowShown = true; }),
+         kLink,
+         {LinkPopup::Raise, true, false, false}},
+        {"minimised without a tray counts as hidden",
+         state([](auto& s) {
+             s.popupOnLink = s.windowHidden = true;
+             s.windowShown = false;
+         }),
+         kLink,
+         {LinkPopup::ShowFromTray, true, false, false}},
+        {"neither hidden nor shown: left alone",
+         state([](auto& s) { s.popupOnLink = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false}},
+        {"no popup asked", state([](auto& s) { s.windowHidden = true; }), kLink, {LinkPopup::None, true, false, false}},
+        {"name and auto-download",
+         state([](auto& s) { s.autoNameDetection = s.autoStartDownloading = true; }),
+         kLink,
+         {LinkPopup::None, true, true, true}},
+        {"download running: not armed",
+         state([](auto& s) { s.autoStartDownloading = s.downloadRunning = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false}},
+        {"already armed: not again",
+         state([](auto& s) { s.autoStartDownloading = s.autoDownloadArmed = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LinkFoundActions actions = linkFoundActions(c.state, c.link);
+        EXPECT_EQ(actions.popup, c.expected.popup);
+        EXPECT_EQ(actions.fillLink, c.expected.fillLink);
+        EXPECT_EQ(actions.lookUpName, c.expected.lookUpName);
+        EXPECT_EQ(actions.armAutoDownload, c.expected.armAutoDownload);
+    }
+}

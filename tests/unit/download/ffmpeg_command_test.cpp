@@ -1,0 +1,78 @@
+#include "download/ffmpeg_command.h"
+
+#include "download/command_line.h"
+#include "settings/app_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+FfmpegRequest request()
+{
+    return {u"/usr/bin/ffmpeg"_s, u"http://127.0.0.1:8/hls/master.m3u8?a=1&b=\"2\""_s,
+            u"/home/u/Videos/-odd \"name\".mp4"_s, u"http://10.0.0.1:3128"_s};
+}
+
+TEST(FfmpegCommandLine, CopiesTheStreamIntoAnMp4WithTheSettingsOfTheMoment)
+{
+    TAppSettings settings;
+    settings.user_agent = u"Agent \"7\""_s;
+    settings.timeout = 30;
+    settings.proxy_using = false;
+    const QStringList argv = splitCommandLine(ffmpegCommandLine(settings, request()));
+    EXPECT_EQ(argv,
+              (QStringList{u"/usr/bin/ffmpeg"_s, u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s, u"-progress"_s,
+                           u"pipe:1"_s, u"-user_agent"_s, u"Agent \"7\""_s, u"-http_proxy"_s, QString(),
+                           u"-rw_timeout"_s, u"30000000"_s, u"-protocol_whitelist"_s,
+                           u"http,https,tcp,tls,crypto,httpproxy"_s, u"-i"_s,
+                           u"http://127.0.0.1:8/hls/master.m3u8?a=1&b=\"2\""_s, u"-c"_s, u"copy"_s, u"-f"_s,
+                           u"mp4"_s, u"-y"_s, u"file:/home/u/Videos/-odd \"name\".mp4"_s}));
+
+    settings.proxy_using = true;
+    settings.timeout = 0;
+    const QStringList proxied = splitCommandLine(ffmpegCommandLine(settings, request()));
+    EXPECT_EQ(proxied.at(proxied.indexOf(u"-http_proxy"_s) + 1), u"http://10.0.0.1:3128"_s);
+    EXPECT_FALSE(proxied.contains(u"-rw_timeout"_s));
+}
+
+TEST(FfmpegCommandLine, OutputFileIsAlwaysMp4NeverFlvMp4)
+{
+    EXPECT_EQ(mp4OutputFile(u"/d/abc"_s), u"/d/abc.mp4"_s);
+    EXPECT_EQ(mp4OutputFile(u"/d/Title.flv"_s), u"/d/Title.mp4"_s);
+    EXPECT_EQ(mp4OutputFile(u"/d/Title.mp4"_s), u"/d/Title.mp4"_s);
+    EXPECT_EQ(mp4OutputFile(u"/d/Title_mp4"_s), u"/d/Title_mp4.mp4"_s);
+}
+
+TEST(FfmpegProgress, GaugeAgainstTheDurationAmountInMegabytes)
+{
+    FfmpegProgressParser parser(QLocale::c(), 60);
+    EXPECT_EQ(parser.line(u"out_time_us=N/A"_s), FfmpegProgressUpdate{});
+    EXPECT_EQ(parser.line(u"out_time_us=-23000"_s).gauge, 0);
+    EXPECT_EQ(parser.line(u"out_time_us=15000000"_s).gauge, 25);
+    EXPECT_EQ(parser.line(u"out_time_us=59999999"_s).gauge, 99);
+    EXPECT_EQ(parser.line(u"out_time_us=61000000"_s).gauge, 100);
+    EXPECT_EQ(parser.line(u"total_size=1572864"_s).downloaded, u"1.50 MB"_s);
+    EXPECT_EQ(parser.line(u"total_size=N/A"_s), FfmpegProgressUpdate{});
+    EXPECT_EQ(parser.line(u"progress=end"_s).gauge, 100);
+    // With the length known, ffmpeg's own Duration line changes nothing.
+    EXPECT_EQ(parser.line(u"  Duration: 00:00:10.00, start: 1.4, bitrate: N/A"_s), FfmpegProgressUpdate{});
+}
+
+TEST(FfmpegProgress, WithoutAKnownLengthFfmpegsDurationLineGivesIt)
+{
+    FfmpegProgressParser parser(QLocale(QLocale::German), 0);
+    EXPECT_EQ(parser.line(u"out_time_us=5000000"_s), FfmpegProgressUpdate{});
+    const FfmpegProgressUpdate duration = parser.line(u"  Duration: 01:02:03.50, start: 1.400000, bitrate: N/A"_s);
+    EXPECT_EQ(duration.total, u"1:02:04"_s);
+    EXPECT_DOUBLE_EQ(parser.durationSeconds(), 3723.5);
+    EXPECT_EQ(parser.line(u"out_time_us=372350000"_s).gauge, 10);
+    EXPECT_EQ(parser.line(u"total_size=1610612736"_s).downloaded, u"1.536,00 MB"_s);
+    // A live stream has no length: the gauge stays.
+    FfmpegProgressParser live(QLocale::c(), 0);
+    EXPECT_EQ(live.line(u"  Duration: N/A, start: 1.4, bitrate: N/A"_s), FfmpegProgressUpdate{});
+    EXPECT_FALSE(live.line(u"progress=end"_s).gauge.has_value());
+}
+
+}  // namespace
