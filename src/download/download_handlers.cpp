@@ -120,14 +120,16 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
     if (!m_toolOutput)
         m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
 
-    if (m_hlsRunning && m_ffmpegOutput) {
-        const FfmpegProgressUpdate update = m_ffmpegOutput->line(NewLine);
+    const auto show = [this](const ProgressUpdate& update) {
         if (update.total)
             Set_panel_text(*update.total, 2);
         if (update.downloaded)
             Set_panel_text(*update.downloaded, 1);
         if (update.gauge)
             gprg->setValue(*update.gauge);
+    };
+    if (m_hlsRunning && m_ffmpegOutput) {
+        show(m_ffmpegOutput->line(NewLine));
     } else if (RunState.rtmp_download_running) {
         const ProgressUpdate update = m_toolOutput->rtmpdumpLine(NewLine);
         if (update.gauge) {
@@ -138,13 +140,7 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
             QCoreApplication::processEvents();
         }
     } else if (RunState.http_download_running) {
-        const ProgressUpdate update = m_toolOutput->wgetLine(NewLine);
-        if (update.total)
-            Set_panel_text(*update.total, 2);
-        if (update.downloaded)
-            Set_panel_text(*update.downloaded, 1);
-        if (update.gauge)
-            gprg->setValue(*update.gauge);
+        show(m_toolOutput->wgetLine(NewLine));
     }
 }
 

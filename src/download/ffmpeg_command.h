@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/tool_output.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -29,13 +31,9 @@ QString mp4OutputFile(const QString& target);
 
 // What one line of ffmpeg's output changes on the display; an empty field
 // changes nothing.
-struct FfmpegProgressUpdate {
-    std::optional<int> gauge;           // percent of the duration, clamped to 0..100
-    std::optional<QString> downloaded;  // the middle panel: MB written
-    std::optional<QString> total;       // the right panel: the length, h:mm:ss
-
-    friend bool operator==(const FfmpegProgressUpdate&, const FfmpegProgressUpdate&) = default;
-};
+// The same three panel values as wget's and rtmpdump's progress (the right panel
+// holds the video's length, h:mm:ss, since an HLS stream's size is not known).
+using FfmpegProgressUpdate = ProgressUpdate;
 
 // Reads ffmpeg's "-progress" blocks (key=value lines: out_time_us, total_size,
 // progress=...) against the length of the video: the one the service gave, else
