@@ -33,14 +33,3 @@ bool pointsToNotFound(const QString& address, const QString& siteHost)
     matcher.setSubject(address);
     return matcher.match();
 }
-
-QString trimBlanksAndControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/file_names.h"  // trimBlanksAndControls()
+
 #include <QString>
 
 // The parts of a download request that need no window: where a link kind is
@@ -27,5 +29,3 @@ QString notFoundExpression(const QString& siteHost);
 // counts).
 bool pointsToNotFound(const QString& address, const QString& siteHost);
 
-// `text` without the blanks and control characters (U+0000 to U+0020) at its ends.
-QString trimBlanksAndControls(const QString& text);

@@ -10,17 +10,6 @@ const QString kFlv = QStringLiteral(".flv");
 // ".flv" (or ".mp4") it keeps, or that the download appends to a name without one.
 constexpr qsizetype kMaxStemBytes = kMaxFileNameBytes - 4;
 
-QString trimBlanksAndControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -120,4 +109,15 @@ QString folderChoiceText(const QString& folder, const QString& fieldText, bool p
     if (preserveFileName)
         text += fileNamePart(fieldText);
     return text;
+}
+
+QString trimBlanksAndControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
 }

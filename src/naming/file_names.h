@@ -38,6 +38,9 @@ QString Add_extension(const QString& name, const QString& extension);
 // what is dropped becomes empty.
 QString Cut_ends(const QString& text, int head, int tail);
 
+// `text` without the blanks and control characters (U+0000 to U+0020) at its ends.
+QString trimBlanksAndControls(const QString& text);
+
 // `text` repeated `count` times.
 QString Repeat_string(const QString& text, int count);
 
