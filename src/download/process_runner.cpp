@@ -19,37 +19,39 @@
 
 namespace {
 
-// SIGKILL to the tool's process group: the tool and whatever it started. Only
-// while the tool is still our unreaped child (running or a zombie): once QProcess
-// has reaped it, its id may already belong to another process. QProcess can
-// still read as running for a moment after the reap, while it drains the pipe.
-void killTree(QProcess* process)
+// The tool's process id while it is still our unreaped child (running or a
+// zombie), else 0: once QProcess has reaped it, its id may already belong to
+// another process. QProcess can still read as running for a moment after the
+// reap, while it drains the pipe.
+pid_t unreapedPid(QProcess* process)
 {
     if (process->state() == QProcess::NotRunning)
-        return;
+        return 0;
     const auto pid = static_cast<pid_t>(process->processId());
     if (pid <= 0)
-        return;
+        return 0;
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0)
+        return 0;
+    return pid;
+}
+
+// SIGKILL to the tool's process group: the tool and whatever it started.
+void killTree(QProcess* process)
+{
+    const pid_t pid = unreapedPid(process);
+    if (pid == 0)
         return;
     // The group may not exist yet when the child has not reached setpgid().
     if (::kill(-pid, SIGKILL) != 0)
         ::kill(pid, SIGKILL);
 }
 
-// Sends `signal` to the tool alone, under the same guard as killTree.
+// Sends `signal` to the tool alone.
 void signalTool(QProcess* process, int signal)
 {
-    if (process->state() == QProcess::NotRunning)
-        return;
-    const auto pid = static_cast<pid_t>(process->processId());
-    if (pid <= 0)
-        return;
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0)
-        return;
-    ::kill(pid, signal);
+    if (const pid_t pid = unreapedPid(process))
+        ::kill(pid, signal);
 }
 
 const char kGraceProperty[] = "kovinta_grace_ms";
