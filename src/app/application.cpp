@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/headless_download.h"
 #include "app/signal_quit.h"
+#include "core/version.h"
 #include "shell/kovinta_application.h"
 #include "shell/main_window.h"
 
@@ -39,16 +40,21 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
         print(stdout, usageText());
         return 0;
     case CommandLine::Mode::Version:
-        print(stdout, QStringLiteral("Kovinta 0.1.9b\n"));
+        print(stdout, QStringLiteral("Kovinta " KOVINTA_VERSION "\n"));
         return 0;
     case CommandLine::Mode::Error:
         print(stderr, QStringLiteral("kovinta: ") + command.error + QStringLiteral("\n") + usageText());
         return 2;
     case CommandLine::Mode::Download:
+        captureQuitSignals();
         return runHeadlessDownload(argc, argv, command);
     case CommandLine::Mode::Window:
+        captureQuitSignals();
         break;
     }
+
+    if (!command.ignored.isEmpty())
+        print(stderr, QStringLiteral("kovinta: ignored: ") + command.ignored.join(QLatin1Char(' ')) + QStringLiteral("\n"));
 
     if (!displayAvailable(arguments)) {
         print(stderr, QStringLiteral("kovinta: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it in a "

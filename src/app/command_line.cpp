@@ -1,6 +1,21 @@
 #include "app/command_line.h"
 
-CommandLine parseCommandLine(const QStringList& arguments)
+namespace {
+
+bool isQtOptionWithValue(const QString& argument)
+{
+    // Qt's own options that take a value; QApplication removes them from argv.
+    static const QStringList options{QStringLiteral("-platform"), QStringLiteral("-display"),
+                                     QStringLiteral("-session"),  QStringLiteral("-style"),
+                                     QStringLiteral("-stylesheet"), QStringLiteral("-platformtheme"),
+                                     QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),
+                                     QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon")};
+    return options.contains(argument);
+}
+
+// A command-line download takes only its own options: a mistyped one must not
+// start a download the user did not ask for.
+CommandLine parseDownload(const QStringList& arguments)
 {
     CommandLine result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -14,6 +29,33 @@ CommandLine parseCommandLine(const QStringList& arguments)
             target = arguments.at(++i);
             return true;
         };
+        if (argument == QLatin1String("--download")) {
+            if (!value(result.link))
+                return result;
+            result.mode = CommandLine::Mode::Download;
+        } else if (argument == QLatin1String("--save")) {
+            if (!value(result.saveName))
+                return result;
+            result.saveGiven = true;
+        } else if (isQtOptionWithValue(argument)) {
+            QString qtValue;
+            if (!value(qtValue))
+                return result;
+        } else {
+            result.mode = CommandLine::Mode::Error;
+            result.error = QStringLiteral("unknown argument: ") + argument;
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    CommandLine result;
+    for (const QString& argument : arguments) {
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             result.mode = CommandLine::Mode::Help;
             return result;
@@ -22,29 +64,19 @@ CommandLine parseCommandLine(const QStringList& arguments)
             result.mode = CommandLine::Mode::Version;
             return result;
         }
-        if (argument.compare(QLatin1String("--tray"), Qt::CaseInsensitive) == 0) {
-            // Only an exact "--tray" in the first place starts hidden; elsewhere, or
-            // spelt otherwise, it is harmless and the window is shown.
-            result.startHidden = result.startHidden || (i == 0 && argument == QLatin1String("--tray"));
-        } else if (argument == QLatin1String("--download")) {
-            if (!value(result.link))
-                return result;
-            result.mode = CommandLine::Mode::Download;
-        } else if (argument == QLatin1String("--save")) {
-            if (!value(result.saveName))
-                return result;
-            result.saveGiven = true;
-        } else if (argument == QLatin1String("-platform") || argument == QLatin1String("-display")) {
-            ++i;  // Qt's own options, with their value
-        } else {
-            result.mode = CommandLine::Mode::Error;
-            result.error = QStringLiteral("unknown argument: ") + argument;
-            return result;
-        }
     }
-    if (result.saveGiven && result.mode != CommandLine::Mode::Download) {
-        result.mode = CommandLine::Mode::Error;
-        result.error = QStringLiteral("--save needs --download");
+    if (arguments.contains(QStringLiteral("--download")))
+        return parseDownload(arguments);
+
+    // The window: a session manager restarts it with "-session ID", a launcher
+    // may hand it a file or a link. Only an exact "--tray" in the first place
+    // changes anything; everything else is ignored, never a reason not to start.
+    result.startHidden = !arguments.isEmpty() && arguments.first() == QLatin1String("--tray");
+    for (qsizetype i = result.startHidden ? 1 : 0; i < arguments.size(); ++i) {
+        if (isQtOptionWithValue(arguments.at(i)))
+            ++i;
+        else
+            result.ignored << arguments.at(i);
     }
     return result;
 }

@@ -12,6 +12,7 @@ struct CommandLine {
     QString saveName;          // --save NAME
     bool saveGiven = false;    // --save came, even with an empty NAME
     QString error;             // Mode::Error: what was wrong
+    QStringList ignored;       // Mode::Window: arguments that change nothing
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);  // arguments without the program name

@@ -6,10 +6,12 @@
 #include "core/run_state.h"
 #include "download/download_outcome.h"
 #include "download/process_runner.h"
+#include "naming/file_names.h"
 #include "shell/kovinta_application.h"
 #include "shell/main_window.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -25,6 +27,17 @@ void printLine(FILE* stream, const QString& line)
     std::fputs(line.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+// The folder part made absolute against the working folder; the file name
+// part, if any, kept as typed. An empty NAME stays empty (the default folder).
+QString absoluteSaveName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return name;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folder = QDir::current().absoluteFilePath(name.left(slash + 1));
+    return Resolve_save_folder(folder, QDir::currentPath(), QDir::currentPath()) + name.mid(slash + 1);
 }
 
 bool toolRunning()
@@ -54,8 +67,10 @@ public:
             return;
         }
         m_window.edt_ads->setText(m_command.link);
+        // As for any command-line program, a relative NAME is relative to the
+        // working folder (the window takes it below the default save folder).
         if (m_command.saveGiven)
-            m_window.edt_savename->setEditText(m_command.saveName);
+            m_window.edt_savename->setEditText(absoluteSaveName(m_command.saveName));
 
         Tfrm_main::RequestEnd end = Tfrm_main::RequestEnd::NotStarted;
         try {
@@ -66,11 +81,6 @@ public:
         } catch (const std::exception& error) {
             m_window.app_events1Exception(QString::fromUtf8(error.what()));
         }
-        // Read now: the flags are cleared when the end is reported.
-        if (end == Tfrm_main::RequestEnd::ToolStarted)
-            m_tool = m_window.hlsDownloadRunning()       ? DownloadTool::Ffmpeg
-                     : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
-                                                      : DownloadTool::Wget;
         // The descriptor fetch holds the event loop up to its time-out: a signal
         // that came meanwhile is acted on before the outcome decides the status.
         QCoreApplication::processEvents();
@@ -94,12 +104,12 @@ public:
     }
 
 private:
-    void toolEnded(int exitCode)
+    void toolEnded(int /*exitCode: the window has read it*/)
     {
         if (m_interrupted)
             finish(kExitInterrupted);
         else
-            finish(downloadOutcome(m_tool, exitCode) == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
+            finish(m_window.lastDownloadOutcome() == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
     }
 
     void finish(int status)
@@ -112,7 +122,6 @@ private:
 
     Tfrm_main& m_window;
     const CommandLine& m_command;
-    DownloadTool m_tool = DownloadTool::Wget;
     bool m_interrupted = false;
     bool m_finished = false;
 };
@@ -126,7 +135,7 @@ int runHeadlessDownload(int argc, char** argv, const CommandLine& command)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     KovintaApplication app(argc, argv);
     auto window = std::make_unique<Tfrm_main>(
-        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, true});
+        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, true, {}, true});
     Tfrm_main* frm_main = window.get();
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
 

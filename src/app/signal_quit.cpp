@@ -1,5 +1,7 @@
 #include "app/signal_quit.h"
 
+#include "core/quit_request.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -14,6 +16,7 @@ int g_pipe[2] = {-1, -1};
 
 extern "C" void writeSignalNumber(int signalNumber)
 {
+    requestQuit();
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &byte, 1);
 }
@@ -22,19 +25,31 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 }  // namespace
 
-SignalQuit::SignalQuit(std::function<void(int)> onSignal, QObject* parent)
-    : QObject(parent), m_onSignal(std::move(onSignal))
+void captureQuitSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (g_pipe[0] >= 0)
         return;
-    m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::readSignal);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
     struct sigaction action = {};
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kSignals)
         ::sigaction(signalNumber, &action, nullptr);
+}
+
+SignalQuit::SignalQuit(std::function<void(int)> onSignal, QObject* parent)
+    : QObject(parent), m_onSignal(std::move(onSignal))
+{
+    captureQuitSignals();
+    if (g_pipe[1] < 0)
+        return;
+    m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuit::readSignal);
 }
 
 SignalQuit::~SignalQuit()

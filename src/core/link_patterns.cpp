@@ -122,13 +122,17 @@ void fillSniffedKinds(SniffedKinds& kinds, const SniffSwitches& switches)
 LinkPatternTable parseLinkPatterns(const QByteArray& text)
 {
     LinkPatternTable table;
-    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
         qsizetype end = pos;
         while (end < size && text.at(end) != '\n' && text.at(end) != '\r')
             ++end;
-        const QByteArrayView line(text.constData() + pos, end - pos);
+        QByteArrayView line(text.constData() + pos, end - pos);
+        // A byte-order mark opens every file an editor saved with one; two such
+        // files joined with cat put one inside, at the start of a line.
+        while (line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
         if (!line.isEmpty() && line.front() != ';' && line.front() != '#')
             table.append(QString::fromUtf8(line));
         pos = end;

@@ -1,5 +1,7 @@
 #include "core/messages.h"
 
+#include "core/version.h"
+
 #include <array>
 #include <utility>
 
@@ -15,7 +17,7 @@ struct Entry {
 constexpr Entry kCatalogue[] = {
     {Msg::CriticalErrorTag, u"[Critical error] ", u"[Критическая ошибка] "},
     {Msg::UnableToWrite, u"Unable to write to %1", u"Невозможно записать в %1"},
-    {Msg::WindowCaption, u"Kovinta 0.1.9b", u"Kovinta 0.1.9b"},
+    {Msg::WindowCaption, u"Kovinta " KOVINTA_VERSION, u"Kovinta " KOVINTA_VERSION},
     {Msg::PatternFileMissing, u"[Warning] Could not open file \"%1\". Using default expressions.",
      u"[Уведомление] Не удаётся открыть файл \"%1\", содержащий правила разбора ссылок. Будут использоваться правила, вшитые в программу."},
     {Msg::OutputFileName, u"[Filename] %1", u"[Имя файла] %1"},
@@ -58,6 +60,13 @@ constexpr Entry kCatalogue[] = {
     {Msg::FfmpegCannotUseSocks,
      u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or turn the proxy off.",
      u"[Ошибка] ffmpeg не умеет работать через SOCKS-прокси. Выберите HTTP-прокси или отключите прокси."},
+    {Msg::PasswordKeyUnusable,
+     u"[Warning] The stored proxy password cannot be opened with the key \"%1\" (missing, unreadable or another "
+     u"one). It is kept as stored; type it again on the Proxy page to use it.",
+     u"[Уведомление] Сохранённый пароль прокси не удаётся открыть ключом \"%1\" (ключа нет, он не читается или "
+     u"он другой). Пароль оставлен как есть; чтобы им пользоваться, введите его заново на странице прокси."},
+    {Msg::HlsIncomplete, u"[Error] The download is incomplete: %1 of %2 saved.",
+     u"[Ошибка] Файл скачан не полностью: сохранено %1 из %2."},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -47,6 +47,9 @@ enum class Msg {
     // Today's video links: the JSON API and ffmpeg.
     HlsCheckingLink,
     FfmpegCannotUseSocks,
+    // Kept as stored, and downloads checked for what they wrote.
+    PasswordKeyUnusable,   // %1 = the key file
+    HlsIncomplete,         // %1 = the length saved, %2 = the video's length (h:mm:ss)
 };
 
 QString messageText(Msg id, bool russian);

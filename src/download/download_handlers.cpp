@@ -111,16 +111,20 @@ int Tfrm_main::Rtmp_download(const QString& link, const QString& target)
 
 void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
 {
-    if (AppSettings.debug_mode) {
+    // In debug mode the lines are logged as they come instead of shown as
+    // progress; they are still read, since how far a tool got decides whether
+    // its end counts as complete.
+    const bool debug = AppSettings.debug_mode;
+    if (debug)
         Log(NewLine);
-        return;
-    }
     if (Type != otEntireLine)
         return;
     if (!m_toolOutput)
         m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
 
-    const auto show = [this](const ProgressUpdate& update) {
+    const auto show = [this, debug](const ProgressUpdate& update) {
+        if (debug)
+            return;
         if (update.total)
             Set_panel_text(*update.total, 2);
         if (update.downloaded)
@@ -131,8 +135,16 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
     if (m_hlsRunning && m_ffmpegOutput) {
         show(m_ffmpegOutput->line(NewLine));
     } else if (RunState.rtmp_download_running) {
+        if (const std::optional<double> reached = rtmpdumpIncompletePercent(NewLine)) {
+            m_rtmpdumpPosition.percent = *reached;
+            return;
+        }
+        if (const auto position = rtmpdumpSecondsAndPercent(NewLine))
+            m_rtmpdumpPosition = {position->second, position->first};
         const ProgressUpdate update = m_toolOutput->rtmpdumpLine(NewLine);
         if (update.gauge) {
+            if (debug)
+                return;
             gprg->setValue(*update.gauge);
             Set_panel_text(*update.downloaded, 1);
             // Repaint now, so that the display keeps up with a tool that prints
@@ -151,7 +163,15 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
     const DownloadTool tool = m_hlsRunning                     ? DownloadTool::Ffmpeg
                               : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
                                                                : DownloadTool::Wget;
-    switch (downloadOutcome(tool, code)) {
+    DownloadOutcome outcome = downloadOutcome(tool, code, rtmpdumpReachedTheEnd(m_rtmpdumpPosition));
+    // ffmpeg ends with 0 also when a segment broke off: the length written says more.
+    const bool fellShort =
+        outcome == DownloadOutcome::Complete && tool == DownloadTool::Ffmpeg && m_ffmpegOutput && m_ffmpegOutput->fellShort();
+    if (fellShort)
+        outcome = DownloadOutcome::Failed;
+    m_lastOutcome = outcome;
+    m_rtmpdumpPosition = {};
+    switch (outcome) {
     case DownloadOutcome::Complete:
         Log(Msg::DownloadComplete);
         if (RunState.window_hidden)
@@ -164,7 +184,12 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
         Log(Msg::OperationCanceled);
         break;
     case DownloadOutcome::Failed:
-        Log(Text(Msg::DownloadFailed).arg(code));
+        if (fellShort)
+            Log(Text(Msg::HlsIncomplete)
+                    .arg(formatDuration(m_ffmpegOutput->writtenSeconds()),
+                         formatDuration(m_ffmpegOutput->durationSeconds())));
+        else
+            Log(Text(Msg::DownloadFailed).arg(code));
         break;
     }
     RunState.rtmp_download_running = false;

@@ -49,6 +49,8 @@ FfmpegProgressUpdate FfmpegProgressParser::line(const QString& line)
         const qint64 us = line.mid(12).toLongLong(&ok);
         // ffmpeg prints N/A before the first packet, and a negative time for a
         // stream whose first timestamps lie before zero.
+        if (ok)
+            m_written = double(std::max<qint64>(us, 0)) / 1e6;
         if (ok && m_duration > 0) {
             const double percent = double(std::max<qint64>(us, 0)) / (m_duration * 10000.0);
             update.gauge = std::clamp(static_cast<int>(percent), 0, 100);
@@ -73,6 +75,14 @@ FfmpegProgressUpdate FfmpegProgressParser::line(const QString& line)
         }
     }
     return update;
+}
+
+bool FfmpegProgressParser::fellShort() const
+{
+    if (m_duration <= 0)
+        return false;
+    const double allowed = std::max(m_duration * kHlsLengthTolerance.fraction, kHlsLengthTolerance.seconds);
+    return m_duration - m_written > allowed;
 }
 
 QString formatDuration(double seconds)

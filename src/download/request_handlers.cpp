@@ -6,11 +6,13 @@
 #include "core/link_patterns.h"
 #include "core/run_state.h"
 #include "download/download_request.h"
+#include "download/ffmpeg_command.h"
 #include "download/track_descriptor.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,9 +48,13 @@ Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QSt
         return RequestEnd::UnknownLink;
     }
 
-    QString folder = directoryPart(save_name);
-    if (folder.isEmpty())
-        folder = Local_dir();
+    // A name without a folder goes to the default save folder, never to the
+    // settings folder; a relative folder is taken below the default one too.
+    const QString& defaultFolder = programFolder().saveDir;
+    const QString folder = Resolve_save_folder(directoryPart(save_name), defaultFolder, defaultFolder);
+    // A new account may have no Downloads folder yet.
+    if (folder == defaultFolder)
+        QDir().mkpath(folder);
     Remember_save_folder(folder);
 
     const QString file_part = fileNamePart(save_name);
@@ -67,14 +73,25 @@ Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QSt
         return RequestEnd::NotStarted;
     }
 
+    // The file the tool will write, with the extension it gets; an existing
+    // file of that name is never overwritten.
+    const QString wanted =
+        extension == QLatin1String(".mp4") ? mp4OutputFile(folder + name) : Add_extension(folder + name, extension);
+    const QString target = Unused_file_path(wanted);
+
     Set_busy_buttons(true);
-    Decide_download(link, folder + name, exa_num);
+    Decide_download(link, target, exa_num);
     return RunState.http_download_running || RunState.rtmp_download_running ? RequestEnd::ToolStarted
                                                                             : RequestEnd::NotStarted;
 }
 
 void Tfrm_main::Remember_save_folder(const QString& folder)
 {
+    // The settings folder is a hidden place: it never becomes a recent folder
+    // (unless it is the program folder of a portable copy, which is also the
+    // default save folder).
+    if (!programFolder().portable && QDir::cleanPath(folder) == QDir::cleanPath(Local_dir()))
+        return;
     for (int i = 0; i < edt_savename->count(); ++i) {
         if (edt_savename->itemText(i) == folder) {
             edt_savename->removeItem(i);

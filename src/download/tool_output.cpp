@@ -1,6 +1,9 @@
 #include "download/tool_output.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,4 +93,28 @@ QString formatMegabytes(double megabytes, const QLocale& locale)
     QLocale grouped = locale;
     grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return grouped.toString(megabytes, 'f', 2).rightJustified(4) + QStringLiteral(" MB");
+}
+
+std::optional<double> rtmpdumpIncompletePercent(const QString& line)
+{
+    static const QLatin1String opening("Download may be incomplete (downloaded about ");
+    const qsizetype at = line.indexOf(opening);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype begin = at + opening.size();
+    const qsizetype end = line.indexOf(QLatin1Char('%'), begin);
+    if (end < 0)
+        return std::nullopt;
+    bool ok = false;
+    const double percent = line.mid(begin, end - begin).toDouble(&ok);
+    return ok && std::isfinite(percent) ? std::optional<double>(percent) : std::nullopt;
+}
+
+std::optional<std::pair<double, double>> rtmpdumpSecondsAndPercent(const QString& line)
+{
+    static const QRegularExpression progress(QStringLiteral(R"(/\s*(\d+(?:\.\d+)?) sec \((\d+(?:\.\d+)?)%\)\s*$)"));
+    const QRegularExpressionMatch match = progress.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()};
 }

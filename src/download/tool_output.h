@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // What one line of a tool's output changes on the download display; an empty
 // field changes nothing.
@@ -41,6 +42,14 @@ private:
     RegexMatcher m_wgetProgress;
     QLocale m_locale;
 };
+
+// The percentage of rtmpdump's closing line "Download may be incomplete
+// (downloaded about 99.60%), try resuming", the one figure it prints for sure:
+// its progress line comes at most every 200 ms and may never come at all.
+std::optional<double> rtmpdumpIncompletePercent(const QString& line);
+// The seconds and the percentage of a progress line "1234.567 kB / 12.34 sec
+// (12.3%)", as printed (not rounded to whole numbers).
+std::optional<std::pair<double, double>> rtmpdumpSecondsAndPercent(const QString& line);
 
 // `megabytes` with two decimals and thousands separators, at least four
 // characters wide, then " MB": 1.00 MB, 1,000.00 MB; 1,50 MB under a locale

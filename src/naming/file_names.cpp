@@ -2,6 +2,9 @@
 
 #include "core/regex_matcher.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 const QString kFlv = QStringLiteral(".flv");
@@ -40,10 +43,11 @@ QString Safe_file_name(const QString& name, const QString& extension)
     }
     stem = trimBlanksAndControls(stem);
 
-    // The backslash and NUL are not in the classic set: a backslash must not
-    // survive into a name, and NUL is, beside '/', the one byte a Linux file
-    // name cannot hold.
-    RegexMatcher matcher(QStringLiteral(R"re(([\s:?\\/.,"*=><|\x00]|(&#\d{1,6};)))re"),
+    // The backslash and the control characters are not in the classic set: a
+    // backslash must not survive into a name, NUL is, beside '/', the one byte
+    // a Linux file name cannot hold, and a tab or a line break from a title
+    // makes a name that no shell or file chooser shows as it is.
+    RegexMatcher matcher(QStringLiteral(R"re(([\s\x00-\x1f\x7f-\x9f:?\\/.,"*=><|]|(&#\d{1,6};)))re"),
                          RegexMatcher::CaseInsensitive | RegexMatcher::MultiLine);
     matcher.setSubject(stem);
     matcher.replaceAll(QStringLiteral("_"));
@@ -62,6 +66,36 @@ QString Join_save_path(const QString& fileName, const QString& fieldText)
     if (fieldText.endsWith(QLatin1Char('/')))
         return fieldText + fileName;
     return directoryPart(fieldText) + fileName;
+}
+
+QString Resolve_save_folder(const QString& folder, const QString& base, const QString& fallback)
+{
+    QString resolved = folder.isEmpty() ? fallback : QDir(base).absoluteFilePath(folder);
+    resolved = QDir::cleanPath(resolved);
+    if (!resolved.endsWith(QLatin1Char('/')))
+        resolved += QLatin1Char('/');
+    return resolved;
+}
+
+QString Unused_file_path(const QString& path)
+{
+    const auto taken = [](const QString& candidate) {
+        const QFileInfo info(candidate);
+        return info.exists() || info.isSymLink();
+    };
+    if (!taken(path))
+        return path;
+    const QString folder = directoryPart(path);
+    const QString name = fileNamePart(path);
+    const QString extension = fileExtension(name);
+    const QString stem = name.left(name.size() - extension.size());
+    for (int number = 2;; ++number) {
+        const QString suffix = QStringLiteral(" (%1)").arg(number) + extension;
+        const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+        const QString candidate = folder + cutToUtf8Bytes(stem, room) + suffix;
+        if (!taken(candidate))
+            return candidate;
+    }
 }
 
 QString Add_extension(const QString& name, const QString& extension)

@@ -12,8 +12,9 @@ inline constexpr qsizetype kMaxFileNameBytes = 255;
 //  1. an extension of exactly ".flv" is taken off and put back at the end; any
 //     other extension is treated as part of the name;
 //  2. leading and trailing blanks and control characters go;
-//  3. white space, the characters : ? / \ . , " * = > < |, NUL and numeric
-//     character references (&#1; to &#999999;) each become '_';
+//  3. white space, control characters (C0, DEL and C1), the characters
+//     : ? / \ . , " * = > < | and numeric character references (&#1; to
+//     &#999999;) each become '_';
 //  4. runs of '_' become one '_';
 //  5. runs of "_-_" become '-';
 //  6. the name is cut at a character boundary so that it, with the ".flv" that
@@ -30,6 +31,17 @@ QString Safe_file_name(const QString& name, const QString& extension);
 // ends in '/', else its directory part (its own file name is replaced); the file
 // name alone when the field is empty or holds no '/'.
 QString Join_save_path(const QString& fileName, const QString& fieldText);
+
+// The folder a save name's directory part stands for, absolute, clean and ending
+// in '/': an absolute folder as it is, a relative one below `base` (itself
+// absolute), and `fallback` when the name has no directory part.
+QString Resolve_save_folder(const QString& folder, const QString& base, const QString& fallback);
+
+// `path` when no file (or folder, or link) of that name exists, else the first
+// free "<stem> (2)<ext>", "<stem> (3)<ext>", ... of the same folder; `ext` is
+// fileExtension() of the name. The stem is cut at a character boundary where
+// the number would push the name past kMaxFileNameBytes.
+QString Unused_file_path(const QString& path);
 
 // `name` unchanged when its extension is exactly `extension`, else name + extension.
 QString Add_extension(const QString& name, const QString& extension);

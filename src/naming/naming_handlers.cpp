@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -66,7 +67,12 @@ void Tfrm_main::Open_folder(const QString& folder)
 
 void Tfrm_main::Load_save_history()
 {
-    edt_savename->addItems(Read_save_history(SettingsPath()));
+    m_loadedSaveHistory = Read_save_history(SettingsPath());
+    for (const QString& folder : m_loadedSaveHistory) {
+        // Earlier versions stored the settings folder when no folder was typed.
+        if (programFolder().portable || QDir::cleanPath(folder) != QDir::cleanPath(Local_dir()))
+            edt_savename->addItem(folder);
+    }
 }
 
 void Tfrm_main::btn_browseMouseUp(Qt::MouseButton button)

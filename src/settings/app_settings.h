@@ -39,6 +39,10 @@ struct TAppSettings {
     QString proxy_address;
     QString proxy_username;
     QString proxy_password;  // in memory in the clear, in the file only protected
+    // The stored protected text when the key could not open it (the key file
+    // gone or another one): written back as it was, so that it is not lost,
+    // until a new password is typed.
+    QString proxy_password_unopened;
     std::uint16_t proxy_port = 0;
 
     // [Http]

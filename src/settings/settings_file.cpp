@@ -10,11 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,16 +149,105 @@ bool isStorableFolder(const QString& item)
 
 void writeSaveHistory(IniFile& ini, const QStringList& history)
 {
-    const qsizetype limit = std::min(history.size(), kMaxSaveFolders);
+    // A folder that is gone (an unplugged disk) is left out; the ones after it
+    // still are written, at the positions it leaves free.
     qsizetype written = 0;
-    for (; written < limit && isStorableFolder(history[written]); ++written)
-        ini.setValue(kSave, QByteArray::number(written), history[written].toUtf8());
+    for (const QString& folder : history) {
+        if (written == kMaxSaveFolders)
+            break;
+        if (isStorableFolder(folder))
+            ini.setValue(kSave, QByteArray::number(written++), folder.toUtf8());
+    }
     // Positions left over from an earlier, longer list are removed: kept, they
     // would bring a folder the user dropped back into the list.
     ini.removeKeys(kSave, [written](QByteArrayView name) { return isSaveKeyFrom(name, written); });
 }
 
+QStringList readSaveHistory(const IniFile& ini)
+{
+    const QList<std::pair<QByteArray, QByteArray>> entries = ini.entries(kSave);
+
+    // Positions 0 .. n-1 only, n the number of entries: a key beyond them is
+    // never consulted. The first of duplicate keys counts.
+    QHash<QByteArray, QByteArray> firstValue;
+    for (const auto& [name, value] : entries)
+        if (!firstValue.contains(name))
+            firstValue.insert(name, value);
+
+    QStringList folders;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto found = firstValue.constFind(QByteArray::number(i));
+        if (found == firstValue.constEnd())
+            continue;
+        const QString folder = QString::fromUtf8(limitValueLength(*found));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    return folders;
+}
+
+AppError unableToWrite(const QString& file, bool russian)
+{
+    return AppError(messageText(Msg::UnableToWrite, russian).arg(file));
+}
+
+// The file as it is now, to be changed and written back; throws when it exists
+// but cannot be read (it must not be replaced by a file that loses what it holds).
+IniFile iniToRewrite(const QString& path, bool russian)
+{
+    const SettingsText old = readSettingsText(path);
+    if (old.state == SettingsText::State::Unreadable)
+        throw unableToWrite(path, russian);
+    return IniFile(old.bytes);
+}
+
+// The program folder is made on the first write. The new text goes to a
+// temporary file beside the target and is renamed over it, so a failure leaves
+// the old file whole; a symbolic link is written through to its target.
+void replaceFile(const QString& path, const QByteArray& text, bool russian)
+{
+    // Unbuffered: QSaveFile::commit() does not notice a write that fails while
+    // its buffer is flushed (a full disk, the file size limit) and would rename
+    // a cut-short file over the old one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit())
+        throw unableToWrite(path, russian);
+}
+
+void makeFolderOf(const QString& path, bool russian)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw unableToWrite(path, russian);
+}
+
 }  // namespace
+
+SettingsLock::SettingsLock(const QString& settingsPath)
+{
+    m_fd = ::open(QFile::encodeName(settingsPath + QStringLiteral(".lock")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+SettingsLock::~SettingsLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // releases the lock
+}
+
+QStringList Merge_save_history(const QStringList& mine, const QStringList& loaded, const QStringList& current)
+{
+    QStringList merged = mine;
+    for (const QString& folder : current) {
+        if (!mine.contains(folder) && !loaded.contains(folder))
+            merged.append(folder);
+    }
+    return merged;
+}
 
 void Load_settings(const QString& path, TAppSettings& settings, const SecretBox& secrets)
 {
@@ -194,8 +290,15 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     const QString password = r.readText(kProxy, "proxy password", {});
     // A plain value (written by hand) is the password itself; the next save
     // stores it protected.
-    settings.proxy_password =
-        SecretBox::isProtected(password) ? secrets.unprotect(password).value_or(QString()) : password;
+    settings.proxy_password_unopened.clear();
+    if (!SecretBox::isProtected(password)) {
+        settings.proxy_password = password;
+    } else if (const std::optional<QString> opened = secrets.unprotect(password)) {
+        settings.proxy_password = *opened;
+    } else {
+        settings.proxy_password.clear();
+        settings.proxy_password_unopened = password;
+    }
     settings.proxy_port = r.readNumber<std::uint16_t>(kProxy, "proxy port", 0);
 
     settings.wget_limit_speed = r.readSwitch(kHttp, "wget limit speed", false);
@@ -207,17 +310,12 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
 }
 
 void Save_settings(const QString& path, const TAppSettings& settings, const QStringList& save_history,
-                   const SecretBox& secrets)
+                   const SecretBox& secrets, const std::optional<QStringList>& loaded_history)
 {
     const bool russian = settings.language != 0;
-    const auto unableToWrite = [russian](const QString& file) {
-        return AppError(messageText(Msg::UnableToWrite, russian).arg(file));
-    };
-
-    const SettingsText old = readSettingsText(path);
-    if (old.state == SettingsText::State::Unreadable)
-        throw unableToWrite(path);
-    IniFile ini(old.bytes);
+    makeFolderOf(path, russian);
+    const SettingsLock lock(path);
+    IniFile ini = iniToRewrite(path, russian);
 
     // The order fixes the layout of a new file: Main, Proxy, Http, Other, Rtmp, save.
     writeSwitch(ini, kMain, "topmost", settings.topmost);
@@ -245,7 +343,9 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     // clear): its old line stays, the rest is saved, and the key's failure is
     // reported afterwards.
     bool keyFailed = false;
-    if (settings.proxy_password.isEmpty()) {
+    if (settings.proxy_password.isEmpty() && !settings.proxy_password_unopened.isEmpty()) {
+        writeText(ini, kProxy, "proxy password", settings.proxy_password_unopened);
+    } else if (settings.proxy_password.isEmpty()) {
         writeText(ini, kProxy, "proxy password", {});
     } else {
         try {
@@ -258,47 +358,41 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeNumber(ini, kHttp, "wget speed", settings.wget_speed);
     writeNumber(ini, kMain, "language", settings.language);
     writeNumber(ini, kProxy, "proxy port", settings.proxy_port);
-    writeSaveHistory(ini, save_history);
-
-    // The program folder is made on the first write. The new text goes to a
-    // temporary file beside the target and is renamed over it, so a failure
-    // leaves the old file whole; a symbolic link is written through to its target.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw unableToWrite(path);
-    // Unbuffered: QSaveFile::commit() does not notice a write that fails while
-    // its buffer is flushed (a full disk, the file size limit) and would rename
-    // a cut-short file over the old one.
-    QSaveFile file(path);
-    const QByteArray text = ini.text();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
-        !file.commit())
-        throw unableToWrite(path);
+    writeSaveHistory(ini, loaded_history ? Merge_save_history(save_history, *loaded_history, readSaveHistory(ini))
+                                         : save_history);
+    replaceFile(path, ini.text(), russian);
 
     if (keyFailed)
-        throw unableToWrite(secrets.keyFilePath());
+        throw unableToWrite(secrets.keyFilePath(), russian);
+}
+
+void Save_save_history(const QString& path, const QStringList& save_history, const QStringList& loaded_history,
+                       bool russian)
+{
+    makeFolderOf(path, russian);
+    const SettingsLock lock(path);
+    IniFile ini = iniToRewrite(path, russian);
+    writeSaveHistory(ini, Merge_save_history(save_history, loaded_history, readSaveHistory(ini)));
+    replaceFile(path, ini.text(), russian);
+}
+
+void Remove_stale_save_files(const QString& path)
+{
+    const QFileInfo settings(path);
+    if (!settings.dir().exists())
+        return;
+    const SettingsLock lock(path);
+    // QSaveFile's temporary files are the target's name, a dot and six letters or digits.
+    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(settings.fileName()) + QStringLiteral(R"(\.[A-Za-z0-9]{6})")));
+    const QFileInfoList entries = settings.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (temporary.match(entry.fileName()).hasMatch() && !entry.isSymLink())
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 QStringList Read_save_history(const QString& path)
 {
-    const IniFile ini = readIni(path);
-    const QList<std::pair<QByteArray, QByteArray>> entries = ini.entries(kSave);
-
-    // Positions 0 .. n-1 only, n the number of entries: a key beyond them is
-    // never consulted. The first of duplicate keys counts.
-    QHash<QByteArray, QByteArray> firstValue;
-    for (const auto& [name, value] : entries)
-        if (!firstValue.contains(name))
-            firstValue.insert(name, value);
-
-    QStringList folders;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const auto found = firstValue.constFind(QByteArray::number(i));
-        if (found == firstValue.constEnd())
-            continue;
-        const QString folder = QString::fromUtf8(limitValueLength(*found));
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            folders.append(folder);
-    }
-    return folders;
+    return readSaveHistory(readIni(path));
 }

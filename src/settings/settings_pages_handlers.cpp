@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "core/run_state.h"
+#include "core/version.h"
 #include "download/tool_path.h"
 #include "settings/about_credits.h"
 #include "settings/app_settings.h"
@@ -145,7 +146,7 @@ void Tfrm_main::ts_proxyShow()
 
 void Tfrm_main::ts_aboutShow()
 {
-    lbl_about->setText(QStringLiteral("Kovinta 0.1.9b"));
+    lbl_about->setText(QStringLiteral("Kovinta " KOVINTA_VERSION));
     // Asked once, without waiting: the page shows the credits at once and the
     // versions when the tools have answered.
     if (!m_toolVersionsProbed) {
@@ -298,5 +299,8 @@ void Tfrm_main::edtProxyUsernameChange()
 
 void Tfrm_main::edtProxyPasswordExit()
 {
+    if (edtProxyPassword->text() == AppSettings.proxy_password)
+        return;  // left without a change: a stored password the key cannot open stays
     AppSettings.proxy_password = edtProxyPassword->text();
+    AppSettings.proxy_password_unopened.clear();
 }

@@ -1,6 +1,7 @@
 #include "shell/kovinta_application.h"
 
 #include "core/app_error.h"
+#include "core/version.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,7 +10,7 @@ KovintaApplication::KovintaApplication(int& argc, char** argv) : QApplication(ar
 {
     setApplicationName(QStringLiteral("Kovinta"));
     setApplicationDisplayName(QStringLiteral("Kovinta"));
-    setApplicationVersion(QStringLiteral("0.1.9b"));
+    setApplicationVersion(QStringLiteral(KOVINTA_VERSION));
     setDesktopFileName(QStringLiteral("kovinta"));
     setQuitOnLastWindowClosed(false);  // the program lives on in the tray
 }

@@ -100,7 +100,11 @@ void Tfrm_main::app_events1Exception(const QString& message)
 
 void Tfrm_main::FormCreate()
 {
+    Remove_stale_save_files(SettingsPath());
     Load_settings(SettingsPath(), AppSettings, *m_secrets);
+    // Said once: the password stays stored as it is, and is written back so.
+    if (!AppSettings.proxy_password_unopened.isEmpty())
+        Log(Text(Msg::PasswordKeyUnusable).arg(m_secrets->keyFilePath()));
 
     Load_language();
 
@@ -195,7 +199,10 @@ void Tfrm_main::Save_all_settings()
     for (int i = 0; i < edt_savename->count(); ++i)
         history << edt_savename->itemText(i);
     try {
-        Save_settings(SettingsPath(), AppSettings, history, *m_secrets);
+        if (m_options.headless)
+            Save_save_history(SettingsPath(), history, m_loadedSaveHistory, AppSettings.language != 0);
+        else
+            Save_settings(SettingsPath(), AppSettings, history, *m_secrets, m_loadedSaveHistory);
     } catch (const AppError& error) {
         app_events1Exception(error.message());
     }
@@ -249,7 +256,7 @@ void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         Browse_save_target(true);
         break;
     case ShortcutAction::OpenSaveFolder:
-        if (const auto folder = folderToOpen(edt_savename->currentText(), Local_dir()))
+        if (const auto folder = folderToOpen(edt_savename->currentText(), programFolder().saveDir))
             Open_folder(*folder);
         break;
     case ShortcutAction::ShowHide:

@@ -3,6 +3,7 @@
 #include "core/link_patterns.h"
 #include "core/messages.h"
 #include "core/program_folder.h"
+#include "download/download_outcome.h"
 #include "download/line_splitter.h"
 
 #include <QMainWindow>
@@ -63,6 +64,9 @@ public:
         QString secretKeyFile;  // empty: the per-user default
         bool startHidden = false;  // "--tray" as the first argument
         DesktopPeers desktop = {};
+        // A command-line download: of the settings only the recent folders are
+        // written back, merged into the file as it is then.
+        bool headless = false;
     };
 
     explicit Tfrm_main(Options options, QWidget* parent = nullptr);
@@ -127,6 +131,7 @@ private:
     void dlg_savefileSelected(const QString& file);
     void dlg_browsefolderSelected(const QString& folder);
     QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
+    QStringList m_loadedSaveHistory;  // the recent folders as read at start-up, for the merge at saving
 
 public:
 
@@ -138,6 +143,9 @@ public:
     int Http_download(const QString& link, const QString& target);
     int Rtmp_download(const QString& link, const QString& target);
     void doscomNewLine(const QString& NewLine, OutputType Type);
+    // How the last download ended, as its end was logged (set before the
+    // runner's terminated signal reaches later listeners).
+    DownloadOutcome lastDownloadOutcome() const { return m_lastOutcome; }
     void doscomTerminated(quint32 ExitCode);
     void doscomStartFailed(const QString& CommandLine);
     // Stops the tool (its end is reported later) and returns the window to idle.
@@ -161,6 +169,8 @@ private:
     void Connect_download_handlers();
     void Connect_log_pane_handlers();
     std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
+    RtmpdumpPosition m_rtmpdumpPosition;  // where the running rtmpdump last said it was
+    DownloadOutcome m_lastOutcome = DownloadOutcome::Failed;
     bool m_trayAnimating = false;
     bool m_toolErrorsToStderr = false;
 

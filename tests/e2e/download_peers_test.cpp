@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -202,6 +203,23 @@ TEST_F(RealTools, RtmpStreamsArriveAsPlayableFiles)
         EXPECT_GE(middleSeen.size(), 3U);
         expectIdleWithNothingLeft(pid);
     }
+}
+
+TEST_F(RealTools, AnRtmpStreamCutOffHalfWayIsAFailure)
+{
+    // rtmpdump says "Download may be incomplete (downloaded about 18.80%)" and
+    // ends with the same code 2 as at 99.6%: how far it got decides.
+    peers::ThrottledRelay relay;
+    const qint64 whole = QFileInfo(media().mp4).size();
+    ASSERT_GT(whole, 64 * 1024);
+    ASSERT_TRUE(relay.start(nginx.rtmpPort(), 256 * 1024, whole / 3));
+    const QString target = saveDir + u"cut"_s;
+    const qint64 pid = download([&] { return window->Rtmp_download(rtmpLink(u"vod/"_s, relay.port()), target); });
+    EXPECT_EQ(logged.last(), u"[Error] Some errors were detected. Code: 2"_s) << logged.join(u'\n').toStdString();
+    EXPECT_FALSE(logged.contains(u"[*] Download complete."_s));
+    EXPECT_EQ(window->lastDownloadOutcome(), DownloadOutcome::Failed);
+    EXPECT_LT(QFileInfo(target + u".flv"_s).size(), whole / 2);
+    expectIdleWithNothingLeft(pid);
 }
 
 TEST_F(RealTools, StopEndsTheToolAndReportsTheCancellationOnce)

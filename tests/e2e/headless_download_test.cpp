@@ -15,6 +15,10 @@
 #include <csignal>
 #include <ostream>
 
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 static void PrintTo(const QString& s, std::ostream* os)
@@ -279,6 +283,152 @@ TEST_F(HeadlessDownload, ASignalDuringTheDescriptorFetchEndsWith130Too)
     const Outcome result = finish(kovinta);
     EXPECT_EQ(result.code, 130) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringList{u"[Error] File is not found on remote server."_s});
+}
+
+TEST_F(HeadlessDownload, SaveNamesAreTakenAsACommandLineProgramTakesThem)
+{
+    const QString id = ServiceWorld::trackId(20);
+    const QByteArray media = randomBytes(64 * 1024, 20);
+    world.putHttpMedia(id, media);
+    const QString cwd = root + u"/work/"_s;
+    QDir().mkpath(cwd + u"sub"_s);
+    QDir().mkpath(root + u"/up"_s);
+    const QString downloads = root + u"/home/Downloads/"_s;
+    const struct {
+        const char* what;
+        QStringList save;  // the --save option, or none
+        QString file;
+        QString remembered;  // the folder stored first in [save]
+    } cases[] = {
+        {"a bare name", {u"--save"_s, u"clip"_s}, cwd + u"clip.flv"_s, cwd},
+        {"a relative folder", {u"--save"_s, u"sub/"_s}, cwd + u"sub/"_s + id + u".flv"_s, cwd + u"sub/"_s},
+        {"a relative path", {u"--save"_s, u"sub/clip"_s}, cwd + u"sub/clip.flv"_s, cwd + u"sub/"_s},
+        {"a folder above", {u"--save"_s, u"../up/"_s}, root + u"/up/"_s + id + u".flv"_s, root + u"/up/"_s},
+        {"an absolute folder", {u"--save"_s, saveDir}, saveDir + id + u".flv"_s, saveDir},
+        // Without --save: the last folder used.
+        {"no name after a download", {}, saveDir + id + u" (2).flv"_s, saveDir},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess kovinta;
+        kovinta.setWorkingDirectory(cwd);
+        start(kovinta, QStringList{u"--download"_s, world.httpLink(id)} + c.save);
+        const Outcome result = finish(kovinta);
+        EXPECT_EQ(result.code, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains(u"[Filename] "_s + c.file)) << result.out.join(u'\n').toStdString();
+        EXPECT_EQ(test_env::readFile(c.file), media);
+        const QByteArray ini = test_env::readFile(settingsFolder() + u"kovinta.ini"_s);
+        EXPECT_TRUE(ini.contains(QByteArray("[save]\n0=" + c.remembered.toUtf8() + "\n"))) << ini.toStdString();
+        EXPECT_FALSE(ini.contains(QByteArray("=" + settingsFolder().toUtf8()))) << ini.toStdString();
+    }
+
+    // No recent folder at all: the Downloads folder, made when missing; never
+    // the hidden settings folder.
+    writeSettings({});
+    const Outcome fresh = run({u"--download"_s, world.httpLink(id)});
+    EXPECT_EQ(fresh.code, 0) << fresh.err.toStdString();
+    EXPECT_EQ(test_env::readFile(downloads + id + u".flv"_s), media);
+    EXPECT_FALSE(QFile::exists(settingsFolder() + id + u".flv"_s));
+}
+
+TEST_F(HeadlessDownload, AnExistingFileIsNeverOverwritten)
+{
+    const QString id = ServiceWorld::trackId(21);
+    const QByteArray media = randomBytes(32 * 1024, 21);
+    world.putHttpMedia(id, media);
+    test_env::writeFile(saveDir + u"clip.flv"_s, "precious");
+    for (const QString& expected : {u"clip (2).flv"_s, u"clip (3).flv"_s}) {
+        const Outcome result = run({u"--download"_s, world.httpLink(id), u"--save"_s, saveDir + u"clip.flv"_s});
+        EXPECT_EQ(result.code, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains(u"[Filename] "_s + saveDir + expected)) << result.out.join(u'\n').toStdString();
+        EXPECT_EQ(test_env::readFile(saveDir + expected), media);
+    }
+    EXPECT_EQ(test_env::readFile(saveDir + u"clip.flv"_s), QByteArray("precious"));
+}
+
+TEST_F(HeadlessDownload, RunsSideBySideLoseNoRecentFolder)
+{
+    const QString id = ServiceWorld::trackId(22);
+    world.putHttpMedia(id, randomBytes(16 * 1024, 22));
+    constexpr int kRuns = 6;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    QStringList folders;
+    for (int i = 0; i < kRuns; ++i) {
+        folders << saveDir + u"run%1/"_s.arg(i);
+        QDir().mkpath(folders.last());
+        runs.push_back(std::make_unique<QProcess>());
+        start(*runs.back(), {u"--download"_s, world.httpLink(id), u"--save"_s, folders.last()});
+    }
+    for (const auto& kovinta : runs)
+        EXPECT_EQ(finish(*kovinta).code, 0);
+    const QByteArray ini = test_env::readFile(settingsFolder() + u"kovinta.ini"_s);
+    for (const QString& folder : folders)
+        EXPECT_TRUE(ini.contains(QByteArray("=" + folder.toUtf8() + "\n"))) << folder.toStdString() << "\n" << ini.toStdString();
+    // The other settings are as they were written.
+    EXPECT_TRUE(ini.contains("[Other]\nuser agent=Kovinta-test\nget name timeout=2\n")) << ini.toStdString();
+}
+
+TEST_F(HeadlessDownload, ASignalDuringStartUpStillEndsWith130)
+{
+    // A big settings file keeps start-up busy; the signal waits for it.
+    QByteArray padding;
+    for (int i = 0; i < 100000; ++i)
+        padding += "; " + QByteArray(56, 'x') + "\n";
+    writeSettings(padding);
+    const QString id = ServiceWorld::trackId(23);
+    world.putHttpMedia(id, randomBytes(16 * 1024, 23));
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.httpLink(id, true), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM));
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
+    const Outcome result = finish(kovinta);
+    EXPECT_EQ(result.code, 130) << result.err.toStdString();
+    // The settings were saved on the way out, every line of them kept.
+    EXPECT_TRUE(test_env::readFile(settingsFolder() + u"kovinta.ini"_s).contains(padding));
+}
+
+TEST_F(HeadlessDownload, AFileSizeLimitIsAnErrorNotASilentDeath)
+{
+    // 256 KiB at most per file (ulimit -f 256), a 1 MiB download, and a
+    // settings file that cannot be written back under the limit either.
+    writeSettings("; " + QByteArray(300 * 1024, 'x') + "\n");
+    const QByteArray before = test_env::readFile(settingsFolder() + u"kovinta.ini"_s);
+    const QString id = ServiceWorld::trackId(24);
+    world.putHttpMedia(id, randomBytes(1024 * 1024, 24));
+    QProcess kovinta;
+    kovinta.setChildProcessModifier([] {
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start(kovinta, {u"--download"_s, world.httpLink(id), u"--save"_s, saveDir});
+    const Outcome result = finish(kovinta);
+    EXPECT_EQ(result.code, 1) << result.err.toStdString();
+    const QString out = result.out.join(u'\n');
+    // wget's own "file I/O error".
+    EXPECT_TRUE(out.contains(u"[Error] Some errors were detected. Code: 3"_s)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"Unable to write to "_s + settingsFolder() + u"kovinta.ini"_s)) << out.toStdString();
+    EXPECT_EQ(test_env::readFile(settingsFolder() + u"kovinta.ini"_s), before);
+}
+
+TEST_F(HeadlessDownload, ASignalEndsAFetchThatTricklesAtOnce)
+{
+    // A byte every half second keeps the fetch alive past any time-out between
+    // bytes, and its deadline is 27 s away: the signal must end it.
+    const QString trickle = world.service().url(u"trickle"_s).mid(7);  // host:port/trickle
+    test_env::writeFile(settingsFolder() + u"kovinta.ini"_s,
+                        "[Service]\ndescriptor host=" + trickle.toUtf8() + "\n[Other]\nget name timeout=9\n");
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.trackPageLink(ServiceWorld::trackId(25)), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    QDeadlineTimer limit(60000);
+    while (!world.service().requests().join(u'\n').contains(u"GET /trickle/"_s) && !limit.hasExpired() &&
+           kovinta.state() == QProcess::Running)
+        QThread::msleep(10);
+    ASSERT_EQ(kovinta.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
+    ASSERT_TRUE(kovinta.waitForFinished(15000)) << "still fetching after the signal";
+    EXPECT_EQ(kovinta.exitCode(), 130);
 }
 
 }  // namespace

@@ -424,4 +424,22 @@ TEST_F(HlsHeadless, DownloadsAndASignalLeavesAPlayablePart)
     EXPECT_LT(part, kSeconds - 0.5);
 }
 
+TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)
+{
+    // The last segments are gone from the server: ffmpeg skips what it cannot
+    // fetch and ends with 0, with a file shorter than the video.
+    for (const QString& name : QDir(world.nginx.www() + u"/hls"_s).entryList({u"*_003.ts"_s, u"*_004.ts"_s, u"*_005.ts"_s}))
+        ASSERT_TRUE(QFile::remove(world.nginx.www() + u"/hls/"_s + name));
+    const QString id = videoId(12);
+    world.service.putVideo(id, world.playlist(), u"Cut"_s, kSeconds);
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForFinished(120000));
+    const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
+    EXPECT_EQ(kovinta.exitCode(), 1) << out.join(u'\n').toStdString();
+    EXPECT_TRUE(out.last().startsWith(u"[Error] The download is incomplete: 0:00:0"_s)) << out.join(u'\n').toStdString();
+    EXPECT_TRUE(out.last().endsWith(u" of 0:00:06 saved."_s)) << out.last().toStdString();
+    EXPECT_FALSE(out.contains(kComplete));
+}
+
 }  // namespace

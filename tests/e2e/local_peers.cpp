@@ -304,10 +304,11 @@ ThrottledRelay::~ThrottledRelay()
     stop();
 }
 
-bool ThrottledRelay::start(int target, int bytesPerSecond)
+bool ThrottledRelay::start(int target, int bytesPerSecond, qint64 cutAfterBytes)
 {
     m_target = target;
     m_rate = bytesPerSecond;
+    m_cutAfter = cutAfterBytes;
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -342,6 +343,7 @@ void ThrottledRelay::run()
     // One connection at a time is all a download tool makes.
     int client = -1;
     int server = -1;
+    qint64 passed = 0;  // of the server's bytes, on this connection
     const auto closePair = [&] {
         if (client >= 0)
             ::close(client);
@@ -365,6 +367,7 @@ void ThrottledRelay::run()
             const int accepted = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
                 closePair();
+                passed = 0;
                 client = accepted;
                 server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const sockaddr_in address = loopback(m_target);
@@ -381,8 +384,12 @@ void ThrottledRelay::run()
             closed = n <= 0 || ::send(server, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n;
         }
         if (!closed && all[3].revents) {  // server to client, a chunk at a time at the rate
-            const ssize_t n = ::read(server, buffer, kChunk);
-            closed = n <= 0 || ::send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n;
+            ssize_t n = ::read(server, buffer, kChunk);
+            if (m_cutAfter > 0 && n > 0)
+                n = static_cast<ssize_t>(std::min<qint64>(n, m_cutAfter - passed));
+            passed += std::max<ssize_t>(n, 0);
+            closed = n <= 0 || ::send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n ||
+                     (m_cutAfter > 0 && passed >= m_cutAfter);
             if (!closed)
                 std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / std::max(1, m_rate)));
         }

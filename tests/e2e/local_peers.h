@@ -105,11 +105,12 @@ private:
 
 // Forwards TCP connections from its own port to 127.0.0.1:`target`, passing the
 // server's bytes on at `bytesPerSecond` so that a tool prints several progress
-// lines even for a small file.
+// lines even for a small file. With `cutAfterBytes` > 0 it drops the connection
+// once that many of the server's bytes have passed (a connection that breaks).
 class ThrottledRelay final {
 public:
     ~ThrottledRelay();
-    bool start(int target, int bytesPerSecond);
+    bool start(int target, int bytesPerSecond, qint64 cutAfterBytes = 0);
     void stop();
     int port() const { return m_port; }
 
@@ -119,6 +120,7 @@ private:
     int m_wake[2] = {-1, -1};
     int m_target = 0;
     int m_rate = 0;
+    qint64 m_cutAfter = 0;
     int m_port = 0;
     std::thread m_thread;
 };

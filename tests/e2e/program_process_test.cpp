@@ -72,7 +72,10 @@ TEST(ProgramProcess, HelpVersionAndBadArguments)
     } cases[] = {
         {{QStringLiteral("--version")}, 0, "Kovinta 0.1.9b", ""},
         {{QStringLiteral("--help")}, 0, "--download LINK", ""},
-        {{QStringLiteral("--nonsense")}, 2, "", "unknown argument: --nonsense"},
+        {{QStringLiteral("--download"), QStringLiteral("x"), QStringLiteral("--nonsense")},
+         2,
+         "",
+         "unknown argument: --nonsense"},
         {{QStringLiteral("--download")}, 2, "", "--download needs a value"},
     };
     for (const auto& c : cases) {
@@ -84,6 +87,48 @@ TEST(ProgramProcess, HelpVersionAndBadArguments)
         EXPECT_TRUE(kovinta.readAllStandardOutput().contains(c.stdoutHas));
         EXPECT_TRUE(kovinta.readAllStandardError().contains(c.stderrHas));
     }
+}
+
+TEST(ProgramProcess, TheWindowStartsWhateverElseItIsHanded)
+{
+    // A session manager's restart, a launcher's file and link: ignored, said
+    // once on standard error, and the program runs until it is ended.
+    const QString root = test_env::freshDir(QStringLiteral("restart"));
+    QProcess kovinta;
+    kovinta.setProcessEnvironment(KovintaProcess::environment(root));
+    kovinta.start(KovintaProcess::executable(),
+                  {QStringLiteral("-session"), QStringLiteral("10d2e3f4a5"), QStringLiteral("--nonsense"),
+                   QStringLiteral("file:///tmp/clip.flv")});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM));
+    EXPECT_FALSE(kovinta.waitForFinished(1500)) << "it ended: " << kovinta.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
+    ASSERT_TRUE(kovinta.waitForFinished(20000));
+    EXPECT_EQ(kovinta.exitCode(), 0);
+    const QByteArray errors = kovinta.readAllStandardError();
+    EXPECT_TRUE(errors.contains("ignored: --nonsense file:///tmp/clip.flv")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("-session")) << errors.toStdString();
+    EXPECT_TRUE(QFile::exists(settingsFile(root)));
+}
+
+TEST(ProgramProcess, AStoredPasswordWithoutItsKeyStaysAsItWas)
+{
+    // The settings copied to a new home: no key file there. The window starts,
+    // warns, and at shutdown writes the line back as it was.
+    const QString root = test_env::freshDir(QStringLiteral("password"));
+    const QByteArray line = "proxy password=sodium:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    test_env::writeFile(settingsFile(root), "[Proxy]\nproxy using=1\n" + line + "\n[Main]\ntopmost=1\n");
+    QProcess kovinta;
+    kovinta.setProcessEnvironment(KovintaProcess::environment(root));
+    kovinta.start(KovintaProcess::executable(), {});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM));
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
+    ASSERT_TRUE(kovinta.waitForFinished(20000));
+    EXPECT_EQ(kovinta.exitCode(), 0);
+    const QByteArray after = test_env::readFile(settingsFile(root));
+    EXPECT_TRUE(after.contains(QByteArray("\n" + line + "\n"))) << after.toStdString();
+    EXPECT_TRUE(after.contains("[Rtmp]")) << "the settings were saved: " << after.toStdString();
 }
 
 TEST(ProgramProcess, AReadOnlySettingsFolderIsReportedAtShutdown)

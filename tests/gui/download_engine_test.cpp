@@ -139,18 +139,29 @@ TEST_F(DownloadEngine, ExitCodesGiveCompleteOrFailureByTool)
         bool rtmp;
         int code;
         QString line;
+        QByteArray output = {};  // what the tool prints before it ends
     };
     const Case cases[] = {
         {false, 0, u"[*] Download complete."_s},
         {false, 1, u"[Error] Some errors were detected. Code: 1"_s},
-        // For wget 2 is a command-line error; rtmpdump ends an almost whole stream with it.
+        // For wget 2 is a command-line error; rtmpdump ends an almost whole stream with it...
         {false, 2, u"[Error] Some errors were detected. Code: 2"_s},
-        {true, 2, u"[*] Download complete."_s},
-        {true, 1, u"[Error] Some errors were detected. Code: 1"_s},
+        {true, 2, u"[*] Download complete."_s, "printf '1225.418 kB / 9.98 sec (99.6%%)\\n'"},
+        // ... and a stream whose connection broke off, too.
+        {true, 2, u"[Error] Some errors were detected. Code: 2"_s, "printf '231.000 kB / 1.88 sec (18.8%%)\\n'"},
+        {true, 2, u"[Error] Some errors were detected. Code: 2"_s},
+        // Its closing line says how far it got, also when no progress line came.
+        {true, 2, u"[*] Download complete."_s,
+         "printf 'Download may be incomplete (downloaded about 99.60%%), try resuming\\n'"},
+        {true, 2, u"[Error] Some errors were detected. Code: 2"_s,
+         "printf '1225.418 kB / 9.98 sec (99.6%%)\\nDownload may be incomplete (downloaded about 18.80%%), "
+         "try resuming\\n'"},
+        {true, 1, u"[Error] Some errors were detected. Code: 1"_s, "printf '1225.418 kB / 9.98 sec (99.6%%)\\n'"},
         {false, 8, u"[Error] Some errors were detected. Code: 8"_s},
     };
     for (const Case& c : cases) {
-        const QString tool = writeTool(c.rtmp ? u"rtmpdump"_s : u"wget"_s, "exit " + QByteArray::number(c.code));
+        const QString tool =
+            writeTool(c.rtmp ? u"rtmpdump"_s : u"wget"_s, c.output + "\nexit " + QByteArray::number(c.code));
         (c.rtmp ? AppSettings.rtmpdump_binary : AppSettings.wget_binary) = tool;
         const QString field = saveDir + u"clip.flv"_s;
         window->edt_savename->setEditText(field);

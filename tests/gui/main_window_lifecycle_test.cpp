@@ -124,7 +124,8 @@ TEST_F(WindowLifecycle, CtrlDOpensTheSaveFolder)
         QStringList expected;
     } cases[] = {
         {QString(), {}},
-        {QStringLiteral("bare.flv"), {programDir}},
+        // A bare name is saved in the default save folder, not the program folder.
+        {QStringLiteral("bare.flv"), {saveDir}},
         {existing + QStringLiteral("/clip.flv"), {existing}},
         {existing + QStringLiteral("/missing/clip.flv"), {}},
     };

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,10 +167,20 @@ TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettl
         // Exact comparison: in another letter case the folder is new.
         {"a folder listed in another case", saveDir + u"B/x"_s, {saveDir + u"B/"_s, a, b, c}, saveDir + u"B/x"_s,
          u"x"_s, saveDir + u"B/x.flv"_s},
-        {"a bare file name: the program folder", u"name"_s, {programDir, a, b, c}, u"name"_s, u"name"_s,
-         programDir + u"name.flv"_s},
+        // Mended: a bare name went to the hidden settings folder, which then
+        // joined the recent folders.
+        {"a bare file name: the default save folder", u"name"_s, {saveDir, a, b, c}, u"name"_s, u"name"_s,
+         saveDir + u"name.flv"_s},
+        {"a relative folder: below the default save folder", u"c/../b/./x"_s, {b, a, c}, b, u"x"_s,
+         b + u"x.flv"_s},
         {"a folder alone: the name comes from the link", c, {c, a, b}, c, kId + u".flv"_s, c + kId + u".flv"_s},
+        {"a taken name is never overwritten", b + u"taken.flv"_s, {b, a, c}, b, u"taken.flv"_s,
+         b + u"taken (2).flv"_s},
     };
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    QDir().mkpath(c);
+    test_env::writeFile(b + u"taken.flv"_s, "precious");
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
         setItems({a, b, c});
@@ -185,8 +196,11 @@ TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettl
         EXPECT_EQ(outputFile(AppSettings.wget_binary), t.output);
         EXPECT_EQ(toolArguments(AppSettings.wget_binary).last(), kHttpLink);
         EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
+        EXPECT_TRUE(logged.contains(u"[Filename] "_s + t.output)) << logged.join(u'\n').toStdString();
         expectIdle();
     }
+    EXPECT_EQ(test_env::readFile(b + u"taken.flv"_s), QByteArray("precious"));
+    EXPECT_FALSE(items().contains(programDir));
 }
 
 TEST_F(RequestHandlers, WithoutAFileNameNothingStarts)

@@ -7,6 +7,7 @@
 #include "settings/about_credits.h"
 #include "settings/autostart.h"
 #include "settings/proxy_port.h"
+#include "settings/secret_box.h"
 #include "shell/control_events.h"
 
 #include <QAbstractButton>
@@ -303,6 +304,34 @@ TEST_F(SettingsPages, RtmpTextsAreStoredAsTypedOnlyWhenTheFocusLeavesTheField)
 
     shutDown();
     EXPECT_TRUE(iniHas(readIni(), "rtmpdump player=" + player.toUtf8())) << readIni().toStdString();
+}
+
+TEST_F(SettingsPages, APasswordTheKeyCannotOpenIsKeptUntilANewOneIsTyped)
+{
+    // Stored under a key this home does not have.
+    const QByteArray stored = "sodium:" + QByteArray(64, 'A');
+    writeIni("[Proxy]\nproxy using=1\nproxy password=" + stored + "\n");
+    openShown();
+    const QString log = window->m_log->toPlainText();
+    EXPECT_EQ(log.count(QStringLiteral("[Warning] The stored proxy password cannot be opened")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(SecretBox::defaultKeyFilePath())) << log.toStdString();
+    openSettings();
+    clickButton("btngrp_proxy");
+    EXPECT_TRUE(window->edtProxyPassword->text().isEmpty());
+    // Leaving the field without a change keeps the stored one.
+    window->edtProxyPasswordExit();
+    shutDown();
+    EXPECT_TRUE(iniHas(readIni(), "proxy password=" + stored)) << readIni().toStdString();
+
+    // A new password replaces it.
+    openShown();
+    openSettings();
+    clickButton("btngrp_proxy");
+    window->edtProxyPassword->setText(QStringLiteral("fresh"));
+    window->edtProxyPasswordExit();
+    shutDown();
+    EXPECT_FALSE(readIni().contains(stored)) << readIni().toStdString();
+    EXPECT_TRUE(readIni().contains("proxy password=sodium:")) << readIni().toStdString();
 }
 
 TEST_F(SettingsPages, TheProxyPageShowsTheSettingsAndStoresEachFieldItsOwnWay)

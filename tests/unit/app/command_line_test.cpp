@@ -19,8 +19,6 @@ TEST(CommandLineParsing, ModesAndValues)
     EXPECT_FALSE(parseCommandLine({}).startHidden);
     EXPECT_TRUE(parseCommandLine(args({"--tray"})).startHidden);
     // Only the first argument is examined, exactly: otherwise the window is shown.
-    EXPECT_FALSE(parseCommandLine(args({"--TRAY"})).startHidden);
-    EXPECT_EQ(parseCommandLine(args({"--TRAY"})).mode, Mode::Window);
     EXPECT_FALSE(parseCommandLine(args({"-platform", "offscreen", "--tray"})).startHidden);
     EXPECT_EQ(parseCommandLine(args({"--help"})).mode, Mode::Help);
     EXPECT_EQ(parseCommandLine(args({"--version"})).mode, Mode::Version);
@@ -31,7 +29,7 @@ TEST(CommandLineParsing, ModesAndValues)
     EXPECT_EQ(download.saveName, QStringLiteral("a b.flv"));
     EXPECT_TRUE(download.saveGiven);
     EXPECT_FALSE(parseCommandLine(args({"--download", "l"})).saveGiven);
-    // An empty save name is the empty save field: the program folder and a name from the link.
+    // An empty save name is the empty save field: the default folder and a name from the link.
     const CommandLine emptySave = parseCommandLine(args({"--download", "l", "--save", ""}));
     EXPECT_EQ(emptySave.mode, Mode::Download);
     EXPECT_TRUE(emptySave.saveGiven);
@@ -40,12 +38,39 @@ TEST(CommandLineParsing, ModesAndValues)
     EXPECT_EQ(parseCommandLine(args({"-platform", "offscreen"})).mode, Mode::Window);
 }
 
-TEST(CommandLineParsing, BadArgumentsAreErrors)
+TEST(CommandLineParsing, ADownloadRefusesWhatItDoesNotKnow)
 {
-    for (const QStringList& bad : {args({"--download"}), args({"--save", "x"}), args({"--save", ""}), args({"--bogus"}),
-                                   args({"--download", "l", "--save"}), args({"x", "--tray"}), args({"--tray", "x"})}) {
+    for (const QStringList& bad :
+         {args({"--download"}), args({"--download", "l", "--bogus"}), args({"--download", "l", "--save"}),
+          args({"x", "--download", "l"}), args({"--tray", "--download", "l"}), args({"--download", "l", "-session"})}) {
         const CommandLine parsed = parseCommandLine(bad);
         EXPECT_EQ(parsed.mode, CommandLine::Mode::Error) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+TEST(CommandLineParsing, TheWindowIgnoresWhatItDoesNotKnow)
+{
+    struct Case {
+        QStringList arguments;
+        bool startHidden;
+        QStringList ignored;
+    };
+    const Case cases[] = {
+        // A session manager's restart: Qt's option and its value are Qt's.
+        {args({"-session", "10d2e3f4a5b6"}), false, {}},
+        {args({"--tray", "-session", "10d2e3f4a5b6"}), true, {}},
+        // A launcher's file or link.
+        {args({"/home/u/clip.flv"}), false, args({"/home/u/clip.flv"})},
+        {args({"--tray", "https://rutube.ru/video/abc/"}), true, args({"https://rutube.ru/video/abc/"})},
+        {args({"--bogus", "--tray"}), false, args({"--bogus", "--tray"})},
+        {args({"--save", "x"}), false, args({"--save", "x"})},
+        {args({"--TRAY"}), false, args({"--TRAY"})},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.mode, CommandLine::Mode::Window) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.startHidden, c.startHidden) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.ignored, c.ignored) << c.arguments.join(QLatin1Char(' ')).toStdString();
     }
 }

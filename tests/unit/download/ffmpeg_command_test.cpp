@@ -75,4 +75,35 @@ TEST(FfmpegProgress, WithoutAKnownLengthFfmpegsDurationLineGivesIt)
     EXPECT_FALSE(live.line(u"progress=end"_s).gauge.has_value());
 }
 
+TEST(FfmpegProgress, AWrittenLengthShortOfTheVideosIsAShortfall)
+{
+    struct Case {
+        double duration;          // the service's length, 0 for none
+        const char* durationLine; // ffmpeg's own, or nullptr
+        qint64 lastOutTimeUs;     // -1: no progress line at all
+        bool fellShort;
+    };
+    const Case cases[] = {
+        {60, nullptr, 59'960'000, false},   // the last frame: whole
+        {60, nullptr, 58'100'000, false},   // within 2 s (the service rounds)
+        {60, nullptr, 57'900'000, true},    // more than 2 s short
+        {600, nullptr, 589'000'000, false}, // within 2 % of a long video
+        {600, nullptr, 587'000'000, true},
+        {45, nullptr, 36'000'000, true},    // a segment broke off
+        {45, nullptr, -1, true},            // nothing written
+        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 36'000'000, true},
+        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 44'960'000, false},
+        {0, nullptr, 1'000'000, false},     // a live stream has no length to fall short of
+    };
+    for (const Case& c : cases) {
+        FfmpegProgressParser parser(QLocale::c(), c.duration);
+        if (c.durationLine)
+            parser.line(QString::fromLatin1(c.durationLine));
+        if (c.lastOutTimeUs >= 0)
+            parser.line(u"out_time_us=%1"_s.arg(c.lastOutTimeUs));
+        parser.line(u"progress=end"_s);
+        EXPECT_EQ(parser.fellShort(), c.fellShort) << c.duration << " " << c.lastOutTimeUs;
+    }
+}
+
 }  // namespace

@@ -44,6 +44,30 @@ TEST(ToolOutput, RtmpdumpProgressLines)
         EXPECT_EQ(parser.rtmpdumpLine(c.line), c.expected) << c.line.toStdString();
 }
 
+TEST(ToolOutput, RtmpdumpsClosingLineSaysHowFarItGot)
+{
+    const struct {
+        QString line;
+        std::optional<double> percent;
+    } cases[] = {
+        {u"Download may be incomplete (downloaded about 99.60%), try resuming"_s, 99.6},
+        {u"Download may be incomplete (downloaded about 18.80%), try resuming"_s, 18.8},
+        {u"WARNING: Download may be incomplete (downloaded about 0.00%), try resuming"_s, 0.0},
+        {u"Download may be incomplete (downloaded about nan%), try resuming"_s, std::nullopt},
+        {u"Download may be incomplete (downloaded about 5"_s, std::nullopt},
+        {u"Download complete"_s, std::nullopt},
+        {u"1234.567 kB / 12.34 sec (12.3%)"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rtmpdumpIncompletePercent(c.line), c.percent) << c.line.toStdString();
+
+    using Position = std::optional<std::pair<double, double>>;
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"141.045 kB / 5.96 sec (98.9%)"_s), Position({5.96, 98.9}));
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"0.274 kB / 0.00 sec (0.0%)"_s), Position({0.0, 0.0}));
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"1.000 kB / 1.00 sec (ab.0%)"_s), std::nullopt);
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"Download complete"_s), std::nullopt);
+}
+
 TEST(ToolOutput, WgetLengthAndDotProgressLines)
 {
     struct Case {

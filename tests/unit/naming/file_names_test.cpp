@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,11 @@ TEST(SafeFileName, Examples)
         // Anything but the listed ASCII characters passes unchanged.
         {u8("Привет, мир! 日本"), u8("Привет_мир!_日本")},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), u8("a_b")},
+        // Control characters inside a title (a CDATA may hold a line break).
+        {u8("one\x01two\x1bthree\x7f" "four"), u8("one_two_three_four")},
+        {u8("line\nbreak\ttab"), u8("line_break_tab")},
+        {QStringLiteral("next") + QChar(0x85) + QStringLiteral("line") + QChar(0x9f) + QStringLiteral("end"),
+         u8("next_line_end")},
         {QString(), QString()},
         {u8(" \t\r\n"), QString()},
     };
@@ -197,6 +203,60 @@ TEST(TextHelpers, AddExtension)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Add_extension(u8(c.name), u8(".flv")), u8(c.result)) << c.name;
+}
+
+TEST(SaveLocation, ResolveSaveFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* result;
+    };
+    // Base "/w/cwd/", fallback "/home/u/Downloads/".
+    const Case cases[] = {
+        {"", "/home/u/Downloads/"},
+        {"/abs/dir/", "/abs/dir/"},
+        {"/abs//dir/../x/", "/abs/x/"},
+        {"sub/", "/w/cwd/sub/"},
+        {"./sub/deeper/", "/w/cwd/sub/deeper/"},
+        {"../", "/w/"},
+        {"/", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Resolve_save_folder(u8(c.folder), u8("/w/cwd/"), u8("/home/u/Downloads/")), u8(c.result))
+            << c.folder;
+}
+
+TEST(SaveLocation, UnusedFilePathNeverNamesAnExistingFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/");
+    const auto touch = [&](const QString& name) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+
+    EXPECT_EQ(Unused_file_path(folder + u8("Title.flv")), folder + u8("Title.flv"));
+    touch(u8("Title.flv"));
+    EXPECT_EQ(Unused_file_path(folder + u8("Title.flv")), folder + u8("Title (2).flv"));
+    touch(u8("Title (2).flv"));
+    EXPECT_EQ(Unused_file_path(folder + u8("Title.flv")), folder + u8("Title (3).flv"));
+    // Only the same extension is in the way.
+    EXPECT_EQ(Unused_file_path(folder + u8("Title.mp4")), folder + u8("Title.mp4"));
+    // A folder or a dangling link of that name is not overwritten either.
+    ASSERT_TRUE(QDir(folder).mkdir(u8("clip.mp4")));
+    EXPECT_EQ(Unused_file_path(folder + u8("clip.mp4")), folder + u8("clip (2).mp4"));
+    ASSERT_TRUE(QFile::link(folder + u8("nowhere"), folder + u8("gone.flv")));
+    EXPECT_EQ(Unused_file_path(folder + u8("gone.flv")), folder + u8("gone (2).flv"));
+
+    // A name at the length limit makes room for the number.
+    const QString longName = QString(251, QChar(0x0436)).left(125) + QStringLiteral(".flv");
+    ASSERT_EQ(longName.toUtf8().size(), 254);
+    touch(longName);
+    const QString next = fileNamePart(Unused_file_path(folder + longName));
+    EXPECT_TRUE(next.endsWith(u8(" (2).flv")));
+    EXPECT_LE(next.toUtf8().size(), kMaxFileNameBytes);
+    EXPECT_FALSE(next.contains(QChar::ReplacementCharacter));
 }
 
 TEST(TextHelpers, CutEndsAndRepeatString)

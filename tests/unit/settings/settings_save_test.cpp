@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -222,17 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("@E@"), QStringLiteral("@F@"), QStringLiteral("@G@"), QStringLiteral("@H@"),
                   QStringLiteral("@I@"), QStringLiteral("@J@"), QStringLiteral("@K@"), QStringLiteral("@L@")},
                  kFreshDefaults + "\n[save]\n0=@A@\n1=@B@\n2=@C@\n3=@D@\n4=@E@\n5=@F@\n6=@G@\n7=@H@\n8=@I@\n9=@J@\n"},
-        SaveCase{"deleted_third_folder_ends_the_list_and_older_positions_go",
+        // An unplugged disk: its folder is left out, the ones after it are kept.
+        SaveCase{"deleted_third_folder_is_skipped_and_older_positions_go",
                  kFreshDefaults + "\n[save]\n; recent folders\n0=@C@\n1=@D@\n2=@E@\nlast=@A@\n3=@F@\n02=@G@\n4=@H@\n",
                  kNoChange,
                  {QStringLiteral("@A@"), QStringLiteral("@B@"), QStringLiteral("@GONE@"), QStringLiteral("@D@")},
-                 kFreshDefaults + "\n[save]\n; recent folders\n0=@A@\n1=@B@\nlast=@A@\n02=@G@\n"},
-        SaveCase{"empty_item_ends_the_list", std::nullopt, kNoChange,
+                 kFreshDefaults + "\n[save]\n; recent folders\n0=@A@\n1=@B@\n2=@D@\nlast=@A@\n02=@G@\n"},
+        SaveCase{"empty_item_is_skipped", std::nullopt, kNoChange,
                  {QStringLiteral("@A@"), QString(), QStringLiteral("@B@")},
-                 kFreshDefaults + "\n[save]\n0=@A@\n"},
-        SaveCase{"no_folders_removes_every_position_and_keeps_the_rest",
+                 kFreshDefaults + "\n[save]\n0=@A@\n1=@B@\n"},
+        SaveCase{"gone_first_folder_keeps_the_next_and_drops_the_rest",
                  kFreshDefaults + "\n[save]\n0=@A@\n1=@B@\nnote=kept\n[Extra]\nx=1\n",
                  kNoChange, {QStringLiteral("@GONE@"), QStringLiteral("@A@")},
+                 kFreshDefaults + "\n[save]\n0=@A@\nnote=kept\n[Extra]\nx=1\n"},
+        SaveCase{"no_folders_removes_every_position_and_keeps_the_rest",
+                 kFreshDefaults + "\n[save]\n0=@A@\n1=@B@\nnote=kept\n[Extra]\nx=1\n",
+                 kNoChange, {QStringLiteral("@GONE@")},
                  kFreshDefaults + "\n[save]\nnote=kept\n[Extra]\nx=1\n"},
         SaveCase{"folder_with_a_line_break_is_never_written_as_two_lines", std::nullopt, kNoChange,
                  {QStringLiteral("@A@"), QStringLiteral("@B@\n[Main]\ntopmost=1")},
@@ -284,16 +292,38 @@ TEST(SettingsSave, PlainPasswordIsReadThenStoredOnlyProtected)
     EXPECT_EQ(again.proxy_password, QStringLiteral("hunter2"));
 }
 
-TEST(SettingsSave, PasswordUnderAnotherKeyLoadsEmpty)
+TEST(SettingsSave, PasswordUnderAnotherKeyIsKeptAsStored)
 {
     const QString path = test_env::freshDir() + QStringLiteral("/kovinta.ini");
     TAppSettings settings = documentedDefaults();
     settings.proxy_password = QStringLiteral("secret");
     Save_settings(path, settings, {}, testSecrets());
+    const QByteArray stored = test_env::readFile(path);
+    const qsizetype at = stored.indexOf("proxy password=sodium:");
+    ASSERT_GE(at, 0) << stored.toStdString();
+    const QByteArray line = stored.mid(at, stored.indexOf('\n', at) - at);
 
+    // The settings copied to a new home: the key there is another one.
+    const SecretBox otherKey = testSecrets();
     TAppSettings loaded;
-    Load_settings(path, loaded, testSecrets());
+    Load_settings(path, loaded, otherKey);
     EXPECT_EQ(loaded.proxy_password, QString());
+    EXPECT_EQ(loaded.proxy_password_unopened.toUtf8(), line.mid(QByteArrayView("proxy password=").size()));
+
+    // Saved again unchanged: the line is the same, byte for byte.
+    loaded.topmost = true;
+    Save_settings(path, loaded, {}, otherKey);
+    EXPECT_TRUE(test_env::readFile(path).contains(QByteArray(line + '\n')));
+
+    // A new password typed replaces it.
+    loaded.proxy_password = QStringLiteral("new one");
+    loaded.proxy_password_unopened.clear();
+    Save_settings(path, loaded, {}, otherKey);
+    EXPECT_FALSE(test_env::readFile(path).contains(line));
+    TAppSettings reloaded;
+    Load_settings(path, reloaded, otherKey);
+    EXPECT_EQ(reloaded.proxy_password, QStringLiteral("new one"));
+    EXPECT_TRUE(reloaded.proxy_password_unopened.isEmpty());
 }
 
 TEST(SettingsSave, UnusableKeySavesTheRestAndNeverThePasswordInTheClear)
@@ -402,7 +432,8 @@ TEST(SettingsSave, FailedWriteLeavesTheOldBytes)
 
     EXPECT_EQ(test_env::readFile(path), old);
     const QStringList left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList{QStringLiteral("kovinta.ini")});
+    // No temporary file is left; the lock file stays for the next save.
+    EXPECT_EQ(left, (QStringList{QStringLiteral("kovinta.ini"), QStringLiteral("kovinta.ini.lock")}));
 }
 
 TEST(SettingsSave, SymlinkIsWrittenThroughAndKept)
@@ -522,6 +553,97 @@ TEST(SaveHistory, HundredThousandEntries)
     const QString path = dir + QStringLiteral("/kovinta.ini");
     test_env::writeFile(path, ini);
     EXPECT_EQ(Read_save_history(path), QStringList{dir});
+}
+
+TEST(SaveHistory, MergeKeepsWhatOtherProgramsAdded)
+{
+    const auto list = [](const char* letters) {
+        QStringList folders;
+        for (const char* c = letters; *c; ++c)
+            folders << QString(QLatin1Char(*c));
+        return folders;
+    };
+    struct Case {
+        const char* mine;
+        const char* loaded;
+        const char* current;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"AB", "B", "B", "AB"},          // nobody else wrote
+        {"AB", "B", "CB", "ABC"},        // another program added C meanwhile
+        {"A", "AB", "AB", "A"},          // B fell off this program's list: it stays off
+        {"AB", "B", "", "AB"},           // the file went away
+        {"DAB", "AB", "EFAB", "DABEF"},  // two additions elsewhere, in the file's order
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Merge_save_history(list(c.mine), list(c.loaded), list(c.current)), list(c.merged))
+            << c.mine << " " << c.loaded << " " << c.current;
+}
+
+TEST(SaveHistory, ProgramsSavingAtOnceLoseNoFolder)
+{
+    // Each thread stands for a headless download beside the others: it read the
+    // file at its start, used its own folder and writes the list back.
+    const QString dir = test_env::freshDir(QStringLiteral("concurrent"));
+    const QString path = dir + QStringLiteral("/kovinta.ini");
+    test_env::writeFile(path, "[Main]\ntopmost=1\n");
+    const QStringList loaded = Read_save_history(path);
+    constexpr int kPrograms = 8;
+    QStringList folders;
+    for (int i = 0; i < kPrograms; ++i) {
+        folders << dir + QStringLiteral("/folder%1").arg(i);
+        ASSERT_TRUE(QDir().mkpath(folders.last()));
+    }
+    std::vector<std::thread> programs;
+    std::atomic<int> failures = 0;
+    for (int i = 0; i < kPrograms; ++i) {
+        programs.emplace_back([&, i] {
+            try {
+                Save_save_history(path, QStringList{folders[i]} + loaded, loaded, false);
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (std::thread& program : programs)
+        program.join();
+    EXPECT_EQ(failures.load(), 0);
+    QStringList saved = Read_save_history(path);
+    saved.sort();
+    EXPECT_EQ(saved, folders);
+    // Only the folders were written: the rest of the file is as it was.
+    EXPECT_TRUE(test_env::readFile(path).startsWith("[Main]\ntopmost=1\n\n[save]\n"));
+}
+
+TEST(SaveHistory, AHeadlessSaveTouchesNothingButTheFolders)
+{
+    const QString dir = test_env::freshDir(QStringLiteral("headless"));
+    const QString path = dir + QStringLiteral("/kovinta.ini");
+    const QByteArray before = "; mine\n[Main]\n  topmost = 1 \n[Proxy]\nproxy password=sodium:opaque\n";
+    test_env::writeFile(path, before);
+    Save_save_history(path, {dir}, {}, false);
+    EXPECT_EQ(test_env::readFile(path), before + "\n[save]\n0=" + dir.toUtf8() + "\n");
+}
+
+TEST(SettingsSave, TemporaryFilesOfAnInterruptedSaveAreRemoved)
+{
+    const QString dir = test_env::freshDir(QStringLiteral("stale"));
+    const QString path = dir + QStringLiteral("/kovinta.ini");
+    const QStringList stale{QStringLiteral("kovinta.ini.Ab3dE9"), QStringLiteral("kovinta.ini.000000")};
+    const QStringList kept{QStringLiteral("kovinta.ini"), QStringLiteral("kovinta.ini.bak"),
+                           QStringLiteral("kovinta.ini.Ab3dE9x"), QStringLiteral("other.ini.Ab3dE9"),
+                           QStringLiteral("log.txt")};
+    for (const QString& name : stale + kept)
+        test_env::writeFile(dir + QLatin1Char('/') + name, "x");
+    Remove_stale_save_files(path);
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFile::exists(dir + QLatin1Char('/') + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(dir + QLatin1Char('/') + name)) << name.toStdString();
+    // A missing folder is no error and is not created.
+    Remove_stale_save_files(dir + QStringLiteral("/none/kovinta.ini"));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none")));
 }
 
 }  // namespace
