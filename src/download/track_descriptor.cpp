@@ -34,9 +34,14 @@ TrackDescriptor parseTrackDescriptor(const QByteArray& body)
     if (body.isEmpty())
         return result;
     const QString rule = Repeat_string(QStringLiteral("-"), 40);
+    // The copy in the log is cut: a descriptor of megabytes is no descriptor,
+    // and the whole of it filled the log pane for many seconds.
+    QString copy = QString::fromUtf8(body.left(kDebugCopyBytes));
+    if (body.size() > kDebugCopyBytes)
+        copy += QStringLiteral("\r\n[... cut at %1 of %2 bytes]").arg(kDebugCopyBytes).arg(body.size());
     result.debugEntries
         << QStringLiteral("DEBUG: Parse_xml() source code was successfully loaded, size: %1b").arg(body.size())
-        << rule + QStringLiteral("\r\n") + QString::fromUtf8(body) + QStringLiteral("\r\n") + rule;
+        << rule + QStringLiteral("\r\n") + copy + QStringLiteral("\r\n") + rule;
 
     // Mended: the address ends at the first "]]" after its opener and is trimmed.
     // Taken greedily to the last "]]" of the text, it ran on into any later CDATA

@@ -22,6 +22,9 @@ struct TrackDescriptor {
     QStringList debugEntries;
 };
 
+// How much of a descriptor the debug entries show.
+inline constexpr qsizetype kDebugCopyBytes = 64 * 1024;
+
 // "http://" + host + "/" + id + ".xml".
 QString descriptorUrl(const QString& descriptorHost, const QString& trackId);
 

@@ -1,6 +1,5 @@
 #include "naming/title_lookup.h"
 
-#include "core/regex_matcher.h"
 #include "naming/file_names.h"
 #include "naming/web_page.h"
 
@@ -26,11 +25,21 @@ bool titleElementArrived(const QByteArray& received)
 
 QString pageTitle(const QByteArray& page)
 {
-    RegexMatcher matcher(
-        QStringLiteral(R"re(\<title\>(?:\<!\[CDATA\[)(.+)(?:]]\>)\<\/title\>)re"),
-        RegexMatcher::CaseInsensitive | RegexMatcher::MultiLine | RegexMatcher::DotAll | RegexMatcher::Extended);
-    matcher.setSubject(QString::fromUtf8(page));
-    return matcher.match() ? matcher.group(1) : QString();
+    // What "<title><![CDATA[(.+)]]></title>" (any case, greedy) finds, by plain
+    // search: the first opening, and the last closing after it. The expression
+    // rescans from every start position, and a page that opens the element many
+    // times and never closes it took seconds.
+    static constexpr QByteArrayView opening = "<title><![cdata[";
+    static constexpr QByteArrayView closing = "]]></title>";
+    const QByteArray lower = page.toLower();  // ASCII only: offsets stay those of `page`
+    const qsizetype open = lower.indexOf(opening);
+    if (open < 0)
+        return {};
+    const qsizetype begin = open + opening.size();
+    const qsizetype close = lower.lastIndexOf(closing);
+    if (close <= begin)
+        return {};
+    return QString::fromUtf8(page.mid(begin, close - begin));
 }
 
 QString videoInfoTitle(const QByteArray& json)

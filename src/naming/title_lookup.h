@@ -28,8 +28,8 @@ int titleLookupTimeout(std::uint8_t getNameTimeout);
 bool titleElementArrived(const QByteArray& received);
 
 // The text of the page's <title> element when its whole content is one CDATA
-// section (any letter case); empty when there is none. The page is UTF-8. An
-// error of the expression engine throws AppError.
+// section (any letter case); empty when there is none. The page is UTF-8. Time
+// linear in the page's size.
 QString pageTitle(const QByteArray& page);
 
 // The "title" of the JSON video information of today's video links; empty when

@@ -1,5 +1,6 @@
 #include "naming/web_page.h"
 
+#include "core/quit_request.h"
 #include "settings/app_settings.h"
 
 #include <curl/curl.h>
@@ -47,11 +48,13 @@ struct Transfer {
     Clock::time_point lastByte;
     bool stopped = false;
     bool cancelled = false;
+    bool tooLarge = false;
 };
 
 bool askCancelled(Transfer& transfer)
 {
-    if (!transfer.cancelled && transfer.request->cancelled && transfer.request->cancelled())
+    if (!transfer.cancelled &&
+        (quitRequested() || (transfer.request->cancelled && transfer.request->cancelled())))
         transfer.cancelled = true;
     return transfer.cancelled;
 }
@@ -60,10 +63,15 @@ size_t onData(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    const PageRequest& request = *transfer.request;
+    if (request.capBytes > 0 && transfer.body.size() + qsizetype(bytes) > request.capBytes) {
+        transfer.tooLarge = true;
+        transfer.body.clear();
+        return 0;
+    }
     // Every byte, zero bytes included, stays in the body.
     transfer.body.append(data, static_cast<qsizetype>(bytes));
     transfer.lastByte = Clock::now();
-    const PageRequest& request = *transfer.request;
     if (request.maxBytes > 0 && transfer.body.size() >= request.maxBytes) {
         transfer.body.truncate(request.maxBytes);
         transfer.stopped = true;
@@ -131,6 +139,11 @@ PageResult fetchPage(const PageRequest& request)
     // in onProgress once the body has begun.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    const long deadline = request.deadlineSeconds > 0 ? request.deadlineSeconds : 3 * timeout;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, deadline);
+    // An answer that announces more than the cap is refused before its body.
+    if (request.capBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.capBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -150,6 +163,10 @@ PageResult fetchPage(const PageRequest& request)
         result.end = PageEnd::Cancelled;
         return result;
     }
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.end = PageEnd::TooLarge;
+        return result;
+    }
     result.body = std::move(transfer.body);
     if (transfer.stopped)
         result.end = PageEnd::Stopped;
@@ -158,7 +175,7 @@ PageResult fetchPage(const PageRequest& request)
     return result;
 }
 
-QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings)
+QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings, qsizetype capBytes)
 {
     PageRequest request;
     request.url = url;
@@ -167,5 +184,6 @@ QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings
     request.fallback = ProxyFallback::Environment;
     request.userAgent = settings.user_agent;
     request.timeoutSeconds = settings.get_name_timeout;
+    request.capBytes = capBytes;
     return fetchPage(request).body;
 }

@@ -29,10 +29,19 @@ struct PageRequest {
     int timeoutSeconds = 4;
     // > 0: stop once this many bytes arrived; the body is cut to exactly that.
     qsizetype maxBytes = 0;
+    // > 0: an answer longer than this is not what was asked for: the fetch
+    // ends as TooLarge with an empty body, as soon as the excess arrives.
+    qsizetype capBytes = 0;
+    // The whole fetch, from connecting to the last byte, ends after this many
+    // seconds whatever the server does (a trickle of one byte every few
+    // seconds never trips the time-out between bytes). 0: three times
+    // `timeoutSeconds`.
+    int deadlineSeconds = 0;
     // Asked after every chunk with all that arrived so far; true stops reading.
     std::function<bool(const QByteArray& received)> enough;
     // Polled while the transfer runs (at least about once a second, also while
-    // the server is silent); true abandons the fetch.
+    // the server is silent); true abandons the fetch. A fetch is abandoned the
+    // same way once the program is asked to end (quitRequested()).
     std::function<bool()> cancelled;
 };
 
@@ -41,7 +50,13 @@ enum class PageEnd {
     Stopped,    // `maxBytes` or `enough` ended the reading
     Cancelled,  // `cancelled` said so; the body is empty
     Failed,     // no connection, time-out, broken transfer: the body holds what had arrived
+    TooLarge,   // longer than `capBytes`; the body is empty
 };
+
+// What a fetch of the service may sensibly bring: a track descriptor or a page
+// is a few kilobytes, a JSON answer rarely a megabyte.
+inline constexpr qsizetype kPageCapBytes = 1024 * 1024;
+inline constexpr qsizetype kJsonCapBytes = 16 * 1024 * 1024;
 
 struct PageResult {
     QByteArray body;
@@ -55,5 +70,8 @@ PageResult fetchPage(const PageRequest& request);
 // The body of `url`, or the empty text when nothing arrived. `proxy` is used as
 // a named proxy when settings.proxy_using is on and it is not empty; otherwise
 // the environment's proxy settings apply. User agent and time-out come from
-// `settings`. A transfer that breaks off returns what had arrived by then.
-QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings);
+// `settings`. A transfer that breaks off returns what had arrived by then; an
+// answer over `capBytes` gives the empty text, and so does one still running at
+// the deadline (three times the time-out).
+QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings,
+                    qsizetype capBytes = kPageCapBytes);

@@ -102,6 +102,24 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        kind = path.split("/")[1] if path.count("/") >= 1 else ""
+        if kind in ("endless", "trickle"):
+            # An answer that never ends: as fast as it goes, or one byte every
+            # half second (each byte resets a receive time-out).
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.end_headers()
+            chunk = b"<x>" + b"y" * 65530 + b"</x>" if kind == "endless" else b"."
+            try:
+                while not stopping.is_set():
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    if kind == "trickle":
+                        stopping.wait(0.5)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         for prefix in ("/hold/", "/cut/"):
             if path.startswith(prefix):
                 body = self.file_bytes(path[len(prefix):])

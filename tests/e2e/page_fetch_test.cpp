@@ -70,7 +70,10 @@ protected:
         service.stop();
     }
 
-    QByteArray get(const QString& path) const { return Get_page(service.url(path), Proxy_string(settings), settings); }
+    QByteArray get(const QString& path) const
+    {
+        return Get_page(service.url(path), Proxy_string(settings), settings, kJsonCapBytes);
+    }
 
     // The fetch of the title lookup: straight to the server, stopping early.
     PageRequest lookup(const QString& url) const
@@ -185,6 +188,35 @@ TEST_F(PageFetch, StopsOnceEnoughArrived)
 
     request.maxBytes = 0;
     EXPECT_EQ(fetchPage(request).end, PageEnd::Complete);
+}
+
+TEST_F(PageFetch, AnAnswerThatNeverEndsIsCutOffBySizeAndByTime)
+{
+    // Over the cap: given up as soon as the excess arrives, the body empty.
+    PageRequest request = lookup(service.url(u"endless"_s));
+    request.capBytes = kPageCapBytes;
+    const PageResult endless = fetchPage(request);
+    EXPECT_EQ(endless.end, PageEnd::TooLarge);
+    EXPECT_TRUE(endless.body.isEmpty());
+    // An answer that announces more than the cap is refused before its body.
+    service.putFile(u"big.xml"_s, randomBytes(kPageCapBytes + 1));
+    EXPECT_TRUE(Get_page(service.url(u"big.xml"_s), QString(), settings).isEmpty());
+    EXPECT_EQ(Get_page(service.url(u"big.xml"_s), QString(), settings, kJsonCapBytes).size(), kPageCapBytes + 1);
+
+    // A byte every half second never trips the time-out between bytes; the
+    // deadline ends it, with what had arrived.
+    request = lookup(service.url(u"trickle"_s));
+    request.timeoutSeconds = 1;
+    request.deadlineSeconds = 2;
+    const PageResult trickle = fetchPage(request);
+    EXPECT_EQ(trickle.end, PageEnd::Failed);
+    EXPECT_GE(trickle.body.size(), 2);
+    EXPECT_LE(trickle.body.size(), 6);
+    // Without a deadline of its own: three times the time-out.
+    settings.get_name_timeout = 1;
+    const QByteArray descriptor = Get_page(service.url(u"trickle"_s), QString(), settings);
+    EXPECT_GE(descriptor.size(), 4);
+    EXPECT_LE(descriptor.size(), 8);
 }
 
 TEST_F(PageFetch, CancelAbandonsASilentServer)

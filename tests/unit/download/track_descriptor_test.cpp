@@ -83,6 +83,14 @@ TEST(TrackDescriptor, DebugEntriesShowTheWholeBody)
               u"DEBUG: Parse_xml() source code was successfully loaded, size: %1b"_s.arg(body.size()));
     EXPECT_EQ(found.debugEntries[1], rule + u"\r\n"_s + QString::fromUtf8(body) + u"\r\n"_s + rule);
 
+    // A huge body is shown cut, saying so; its address is still found.
+    const QByteArray huge = QByteArray(300 * 1024, 'z') + descriptor("http://h/far.flv");
+    const TrackDescriptor far = parseTrackDescriptor(huge);
+    EXPECT_EQ(far.address, u"http://h/far.flv"_s);
+    ASSERT_EQ(far.debugEntries.size(), 2);
+    EXPECT_EQ(far.debugEntries[1],
+              rule + u"\r\n"_s + QString(kDebugCopyBytes, u'z') + u"\r\n[... cut at 65536 of %1 bytes]\r\n"_s.arg(huge.size()) + rule);
+
     // A body without an address is still shown; an empty one (a failed fetch) is not.
     EXPECT_EQ(parseTrackDescriptor("<html>gone</html>").debugEntries.size(), 2);
     EXPECT_TRUE(parseTrackDescriptor(QByteArray()).debugEntries.isEmpty());

@@ -26,6 +26,9 @@ TEST(TitleLookupRules, TheTitleIsTheWholeCdataOfTheTitleElement)
         // Greedy: two titles give the text from the first section's start to the last one's end.
         {"<title><![CDATA[a]]></title><title><![CDATA[b]]></title>", QStringLiteral("a]]></title><title><![CDATA[b")},
         {"<title><![CDATA[\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0]]></title>", QStringLiteral("Ёлка")},
+        {"<html><TITLE><![cdata[x]]></Title> ]]></title>", QStringLiteral("x]]></Title> ")},
+        {"]]></title><title><![CDATA[before]]>", {}},
+        {"<title><![CDATA[<title><![CDATA[inner]]></title>", QStringLiteral("<title><![CDATA[inner")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.toStdString());
@@ -41,6 +44,17 @@ TEST(TitleLookupRules, TheVideoInformationsTitle)
     EXPECT_EQ(videoInfoTitle(R"({"detail":"Not found."})"), QString());
     EXPECT_EQ(videoInfoTitle("<title><![CDATA[not json]]></title>"), QString());
     EXPECT_EQ(videoInfoTitle(R"(["title"])"), QString());
+}
+
+TEST(TitleLookupRules, APageThatOpensTheTitleManyTimesAndNeverClosesIt)
+{
+    // 256 KiB of openings: no title, and no rescanning from every one of them
+    // (a timing of this is in bench/, this checks the answer).
+    QByteArray page;
+    while (page.size() < kTitlePageLimit)
+        page += "<title><![CDATA[";
+    EXPECT_EQ(pageTitle(page), QString());
+    EXPECT_EQ(pageTitle(page + "]]></title>"), QString::fromUtf8(page.mid(16)));
 }
 
 TEST(TitleLookupRules, ReadingStopsOnceTheTitleElementEnded)
