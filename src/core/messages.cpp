@@ -58,6 +58,18 @@ constexpr Entry kCatalogue[] = {
     {Msg::FfmpegCannotUseSocks,
      u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or turn the proxy off.",
      u"[Ошибка] ffmpeg не умеет работать через SOCKS-прокси. Выберите HTTP-прокси или отключите прокси."},
+    {Msg::BalloonFailed, u"Download failed", u"Закачка не удалась"},
+    {Msg::LinkCut, u"[Warning] The link was cut to %1 characters: the link field holds no more.",
+     u"[Уведомление] Ссылка обрезана до %1 символов: больше поле ссылки не вмещает."},
+    {Msg::NameLog, u"Log", u"Журнал"},
+    {Msg::NameProgress, u"Progress", u"Ход закачки"},
+    {Msg::NameDownloaded, u"Downloaded", u"Скачано"},
+    {Msg::NameTotalSize, u"Total size", u"Общий размер"},
+    {Msg::NamePanelValue, u"%1: %2", u"%1: %2"},
+    {Msg::NameFileName, u"File name", u"Имя файла"},
+    {Msg::NameBrowse, u"Browse", u"Обзор"},
+    {Msg::NameLanguage, u"Language", u"Язык"},
+    {Msg::NameCredits, u"Credits", u"Благодарности"},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -47,6 +47,20 @@ enum class Msg {
     // Today's video links: the JSON API and ffmpeg.
     HlsCheckingLink,
     FfmpegCannotUseSocks,
+    // Said while the window is hidden, and typed links.
+    BalloonFailed,
+    LinkCut,               // %1 = the link field's limit in characters
+    // Names that screen readers announce for controls whose caption says too
+    // little (the others are named by their caption or their label).
+    NameLog,
+    NameProgress,          // the gauge and the status bar's panel around it
+    NameDownloaded,        // the status bar's middle panel ...
+    NameTotalSize,         // ... and its right one
+    NamePanelValue,        // %1 = a panel's name, %2 = what it shows now
+    NameFileName,          // the save field
+    NameBrowse,            // the "..." button beside it
+    NameLanguage,          // the language box
+    NameCredits,           // the about page's credits
 };
 
 QString messageText(Msg id, bool russian);

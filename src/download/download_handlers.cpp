@@ -154,9 +154,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
     switch (downloadOutcome(tool, code)) {
     case DownloadOutcome::Complete:
         Log(Msg::DownloadComplete);
-        if (RunState.window_hidden)
-            tray_main->showMessage(Text(Msg::BalloonTitle), Text(Msg::BalloonComplete),
-                                   QSystemTrayIcon::Information, 10000);
+        Show_balloon(Msg::BalloonComplete, QSystemTrayIcon::Information);
         // The next download proposes the same folder, without a file name.
         edt_savename->setEditText(directoryPart(edt_savename->currentText()));
         break;
@@ -165,6 +163,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
         break;
     case DownloadOutcome::Failed:
         Log(Text(Msg::DownloadFailed).arg(code));
+        Report_hidden_failure();
         break;
     }
     RunState.rtmp_download_running = false;
@@ -224,8 +223,10 @@ void Tfrm_main::btn_stopClick()
 
 void Tfrm_main::Set_panel_text(const QString& text, int index)
 {
-    if (index == 1 || index == 2)
+    if (index == 1 || index == 2) {
         advbar_panel[index]->setText(text);
+        Name_status_panels();
+    }
 }
 
 // Set_tray_animation is the tray's: src/shell/tray_handlers.cpp.
