@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 void Tfrm_main::Connect_link_handlers()
 {
@@ -18,6 +19,22 @@ void Tfrm_main::Connect_link_handlers()
     connect(chk_sniff_rtmp, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rtmpClick);
     connect(chk_sniff_xml, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_xmlClick);
     connect(chk_sniff_rutube_video, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rutube_videoClick);
+    // The field takes 200 characters; what a user types or pastes beyond them
+    // is cut. A cut link names another file, or none: the log says so, once
+    // for each time the field fills up.
+    connect(edt_ads, &QLineEdit::inputRejected, this, &Tfrm_main::edt_adsInputRejected);
+    connect(edt_ads, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.size() < edt_ads->maxLength())
+            m_linkCutReported = false;
+    });
+}
+
+void Tfrm_main::edt_adsInputRejected()
+{
+    if (m_linkCutReported || edt_ads->text().size() < edt_ads->maxLength())
+        return;
+    m_linkCutReported = true;
+    Log(Text(Msg::LinkCut).arg(edt_ads->maxLength()));
 }
 
 void Tfrm_main::Load_exa(const QString& path)

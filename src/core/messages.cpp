@@ -67,6 +67,18 @@ constexpr Entry kCatalogue[] = {
      u"он другой). Пароль оставлен как есть; чтобы им пользоваться, введите его заново на странице прокси."},
     {Msg::HlsIncomplete, u"[Error] The download is incomplete: %1 of %2 saved.",
      u"[Ошибка] Файл скачан не полностью: сохранено %1 из %2."},
+    {Msg::BalloonFailed, u"Download failed", u"Закачка не удалась"},
+    {Msg::LinkCut, u"[Warning] The link was cut to %1 characters: the link field holds no more.",
+     u"[Уведомление] Ссылка обрезана до %1 символов: больше поле ссылки не вмещает."},
+    {Msg::NameLog, u"Log", u"Журнал"},
+    {Msg::NameProgress, u"Progress", u"Ход закачки"},
+    {Msg::NameDownloaded, u"Downloaded", u"Скачано"},
+    {Msg::NameTotalSize, u"Total size", u"Общий размер"},
+    {Msg::NamePanelValue, u"%1: %2", u"%1: %2"},
+    {Msg::NameFileName, u"File name", u"Имя файла"},
+    {Msg::NameBrowse, u"Browse", u"Обзор"},
+    {Msg::NameLanguage, u"Language", u"Язык"},
+    {Msg::NameCredits, u"Credits", u"Благодарности"},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -50,6 +50,20 @@ enum class Msg {
     // Kept as stored, and downloads checked for what they wrote.
     PasswordKeyUnusable,   // %1 = the key file
     HlsIncomplete,         // %1 = the length saved, %2 = the video's length (h:mm:ss)
+    // Said while the window is hidden, and typed links.
+    BalloonFailed,
+    LinkCut,               // %1 = the link field's limit in characters
+    // Names that screen readers announce for controls whose caption says too
+    // little (the others are named by their caption or their label).
+    NameLog,
+    NameProgress,          // the gauge and the status bar's panel around it
+    NameDownloaded,        // the status bar's middle panel ...
+    NameTotalSize,         // ... and its right one
+    NamePanelValue,        // %1 = a panel's name, %2 = what it shows now
+    NameFileName,          // the save field
+    NameBrowse,            // the "..." button beside it
+    NameLanguage,          // the language box
+    NameCredits,           // the about page's credits
 };
 
 QString messageText(Msg id, bool russian);

@@ -174,9 +174,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
     switch (outcome) {
     case DownloadOutcome::Complete:
         Log(Msg::DownloadComplete);
-        if (RunState.window_hidden)
-            tray_main->showMessage(Text(Msg::BalloonTitle), Text(Msg::BalloonComplete),
-                                   QSystemTrayIcon::Information, 10000);
+        Show_balloon(Msg::BalloonComplete, QSystemTrayIcon::Information);
         // The next download proposes the same folder, without a file name.
         edt_savename->setEditText(directoryPart(edt_savename->currentText()));
         break;
@@ -190,6 +188,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
                          formatDuration(m_ffmpegOutput->durationSeconds())));
         else
             Log(Text(Msg::DownloadFailed).arg(code));
+        Report_hidden_failure();
         break;
     }
     RunState.rtmp_download_running = false;
@@ -249,8 +248,10 @@ void Tfrm_main::btn_stopClick()
 
 void Tfrm_main::Set_panel_text(const QString& text, int index)
 {
-    if (index == 1 || index == 2)
+    if (index == 1 || index == 2) {
         advbar_panel[index]->setText(text);
+        Name_status_panels();
+    }
 }
 
 // Set_tray_animation is the tray's: src/shell/tray_handlers.cpp.

@@ -29,9 +29,11 @@ void Tfrm_main::Connect_request_handlers()
         auto* enter = new QShortcut(QKeySequence(key), btn_download);
         connect(enter, &QShortcut::activated, btn_download, &QPushButton::click);
     }
-    // The auto-download timer's request.
+    // The auto-download timer's request. One that ends before a tool runs (not
+    // found, no name) says so at the tray while the window is hidden.
     Request_download_hook = [this](const QString& link, const QString& save_name) {
-        Request_download(link, save_name);
+        if (Request_download(link, save_name) != RequestEnd::ToolStarted)
+            Report_hidden_failure();
     };
 }
 

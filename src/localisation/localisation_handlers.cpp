@@ -55,4 +55,5 @@ void Tfrm_main::cb_lngChange(int index)
     LcOpenFile(Language_file(), lcid);
     LcApplyToForm(this);
     AppSettings.language = static_cast<std::uint8_t>(index & 0xff);
+    Name_controls();
 }

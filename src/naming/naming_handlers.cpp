@@ -10,6 +10,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -19,32 +21,46 @@
 namespace {
 
 // QPushButton reports only left-button clicks; the browse button acts on the
-// release of the left and of the right button.
+// release of the left and of the right button. A click that no mouse release
+// made (Space on the focused button, a screen reader's press) is a left one.
 class MouseUpRelay final : public QObject {
 public:
     MouseUpRelay(QObject* parent, std::function<void(Qt::MouseButton)> onRelease)
         : QObject(parent), m_onRelease(std::move(onRelease))
     {
     }
+    // The button's click came from the release the relay has acted on already.
+    bool clickFromRelease() const { return m_releasing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            m_releasing = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
             m_onRelease(static_cast<QMouseEvent*>(event)->button());
+            // The button clicks while it handles this release, right after the filter.
+            m_releasing = true;
+            QMetaObject::invokeMethod(this, [this] { m_releasing = false; }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void(Qt::MouseButton)> m_onRelease;
+    bool m_releasing = false;
 };
 
 }  // namespace
 
 void Tfrm_main::Connect_naming_handlers()
 {
-    btn_browse->installEventFilter(
-        new MouseUpRelay(btn_browse, [this](Qt::MouseButton button) { btn_browseMouseUp(button); }));
+    auto* relay = new MouseUpRelay(btn_browse, [this](Qt::MouseButton button) { btn_browseMouseUp(button); });
+    btn_browse->installEventFilter(relay);
+    connect(btn_browse, &QPushButton::clicked, this, [this, relay] {
+        if (!relay->clickFromRelease())
+            btn_browseMouseUp(Qt::LeftButton);
+    });
 }
 
 QString Tfrm_main::Decide_naming(const QString& link)
@@ -105,6 +121,12 @@ void Tfrm_main::Browse_save_target(bool save_dialog)
     if (save_dialog) {
         dialog = Save_dialog();
         dialog->setWindowTitle(Text(Msg::SaveAsTitle));
+        // Today's video links are saved as MP4.
+        const bool video = !Rutube_video_id(edt_ads->text()).isEmpty();
+        const QString typed = video ? QStringLiteral("MP4 (*.mp4)") : QStringLiteral("FLV (*.flv *.iflv)");
+        dialog->setNameFilters({typed, QStringLiteral("All files (*)")});
+        dialog->selectNameFilter(typed);
+        dialog->setDefaultSuffix(video ? QStringLiteral("mp4") : QStringLiteral("flv"));
         connect(dialog, &QFileDialog::fileSelected, this, &Tfrm_main::dlg_savefileSelected, Qt::UniqueConnection);
     } else {
         m_browseFileName =
@@ -112,10 +134,20 @@ void Tfrm_main::Browse_save_target(bool save_dialog)
         dialog = Folder_dialog();
         dialog->setWindowTitle(Text(Msg::SelectFolderTitle));
     }
+    // Mended: both opened in the folder the program was started from.
+    dialog->setDirectory(Browse_start_folder());
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+QString Tfrm_main::Browse_start_folder() const
+{
+    const QString folder = directoryPart(edt_savename->currentText());
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return programFolder().saveDir;
 }
 
 void Tfrm_main::dlg_savefileSelected(const QString& file)

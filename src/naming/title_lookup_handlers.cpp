@@ -10,8 +10,10 @@
 #include "naming/title_lookup.h"
 #include "settings/app_settings.h"
 #include "shell/desktop_clock.h"
+#include "shell/keyboard_link.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,13 +21,14 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace {
 
 // A label reports no clicks of its own. Read off its mouse events in the order
 // the handlers expect: press, click (a left release over the label), release;
 // the second press of a double click is a double click, and its release is no
-// further click.
+// further click. Space and Enter on the focused label click it as well.
 class LabelMouse final : public QObject {
 public:
     struct Handlers {
@@ -53,6 +56,15 @@ protected:
                 m_handlers.click();
             m_afterDoubleClick = false;
             m_handlers.up();
+            break;
+        }
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isLinkPressKey(key)) {
+                if (!key->isAutoRepeat())
+                    m_handlers.click();
+                return true;
+            }
             break;
         }
         default:
@@ -90,6 +102,15 @@ void Tfrm_main::Connect_title_lookup_handlers()
     lbl_get_name->installEventFilter(
         new LabelMouse(lbl_get_name, {[this] { lbl_get_nameMouseDown(); }, [this] { lbl_get_nameClick(lbl_get_name); },
                                       [this] { lbl_get_nameMouseUp(); }, [this] { lbl_get_nameDblClick(); }}));
+    connect(edt_ads, &QLineEdit::textChanged, this, &Tfrm_main::edt_adsChange);
+}
+
+void Tfrm_main::edt_adsChange()
+{
+    if (const std::optional<QString> kept = m_proposedName.linkChanged(edt_ads->text(), edt_savename->currentText())) {
+        Debug(QStringLiteral("The looked-up name belongs to another link, dropped: ") + edt_savename->currentText());
+        edt_savename->setEditText(*kept);
+    }
 }
 
 void Tfrm_main::lbl_get_nameClick(QObject* Sender)
@@ -171,7 +192,14 @@ void Tfrm_main::Get_name_result(const QString& title, bool deliver_to_pending, c
         return;
     }
     if (!deliver_to_pending) {
+        // The link field may have moved on while the lookup ran: the title is
+        // of a link no longer there.
+        if (link != edt_ads->text()) {
+            Debug(QStringLiteral("Get_name() the name came for another link, dropped: ") + path);
+            return;
+        }
         edt_savename->setEditText(path);
+        m_proposedName.propose(link, edt_savename->currentText());
         return;
     }
     if (!m_autoname->Put_pending_name(link, path, edt_ads->text()))

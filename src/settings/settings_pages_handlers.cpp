@@ -50,7 +50,12 @@ void Tfrm_main::Connect_settings_pages()
     ControlEvents& on = *m_pageEvents;
 
     connect(pm_settings, &QAction::triggered, this, &Tfrm_main::pm_settingsClick);
-    connect(btngrp, &QButtonGroup::idClicked, this, &Tfrm_main::btngrpButtonClicked);
+    // On the check, not the click: a screen reader's "toggle" checks the button
+    // without clicking it, and the page must follow all the same.
+    connect(btngrp, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (checked)
+            btngrpButtonClicked(index);
+    });
     on.onShow(ts_settings, [this] { ts_settingsShow(); });
     on.onShow(ts_main, [this] { ts_mainShow(); });
     on.onShow(ts_http, [this] { ts_httpShow(); });

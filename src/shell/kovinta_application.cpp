@@ -9,7 +9,8 @@
 KovintaApplication::KovintaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kovinta"));
-    setApplicationDisplayName(QStringLiteral("Kovinta"));
+    // No display name: Qt would append it to every window title ("Kovinta 0.1.9b
+    // — Kovinta" on X11); the window's caption already names the program.
     setApplicationVersion(QStringLiteral(KOVINTA_VERSION));
     setDesktopFileName(QStringLiteral("kovinta"));
     setQuitOnLastWindowClosed(false);  // the program lives on in the tray

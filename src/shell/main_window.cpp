@@ -17,7 +17,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -107,6 +109,7 @@ void Tfrm_main::FormCreate()
         Log(Text(Msg::PasswordKeyUnusable).arg(m_secrets->keyFilePath()));
 
     Load_language();
+    Name_controls();
 
     setWindowTitle(Text(Msg::WindowCaption));
     // The language file's caption of the tray item is "Show" whatever the window
@@ -141,8 +144,26 @@ void Tfrm_main::showEvent(QShowEvent* event)
 
 void Tfrm_main::FormShow()
 {
+    if (!m_placed) {
+        m_placed = true;
+        Centre_on_screen();
+    }
     pgc->setCurrentIndex(0);
     RunState.window_shown = true;
+}
+
+void Tfrm_main::Centre_on_screen()
+{
+    // Shown first, the window is centred on its screen; later showings keep
+    // where the user put it. Without a position of its own, X11 without a
+    // window manager (or with one that does not place windows) puts it in the
+    // top left corner.
+    const QScreen* target = screen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void Tfrm_main::changeEvent(QEvent* event)
@@ -261,6 +282,9 @@ void Tfrm_main::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         break;
     case ShortcutAction::ShowHide:
         ShowHide();
+        break;
+    case ShortcutAction::GetName:
+        lbl_get_nameClick(lbl_get_name);  // as a click on the label
         break;
     case ShortcutAction::None:
         break;

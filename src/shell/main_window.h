@@ -5,8 +5,10 @@
 #include "core/program_folder.h"
 #include "download/download_outcome.h"
 #include "download/line_splitter.h"
+#include "naming/proposed_name.h"
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
@@ -50,6 +52,8 @@ struct DesktopPeers {
     std::shared_ptr<ClipboardWatch> clipboard = {};
     std::shared_ptr<Clock> clock = {};
     std::function<bool()> trayAvailable = {};  // a tray host on the desktop now
+    // Shows a balloon at the tray icon (title, text, kind).
+    std::function<void(const QString&, const QString&, QSystemTrayIcon::MessageIcon)> balloon = {};
 };
 
 // The program's one window. Its controls keep the names the rest of the program
@@ -111,6 +115,10 @@ public:
     void chk_sniff_rtmpClick();
     void chk_sniff_xmlClick();
     void chk_sniff_rutube_videoClick();
+    // The link field's text changed (typed, pasted, or put there by the program).
+    void edt_adsChange();
+    // Typing or pasting met the field's limit: the rest of the text was cut.
+    void edt_adsInputRejected();
 
     // The track id + ".flv"; empty (and the error logged) when the link holds none.
     QString Decide_naming(const QString& link);
@@ -128,10 +136,12 @@ private:
     void Connect_naming_handlers();
     void Sniff_switch(bool checked, bool& setting, QLatin1String kind);
     bool Rutube_video_sniffable(bool on) const;
+    bool m_linkCutReported = false;  // for the text now in the full link field
     void dlg_savefileSelected(const QString& file);
     void dlg_browsefolderSelected(const QString& folder);
     QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
     QStringList m_loadedSaveHistory;  // the recent folders as read at start-up, for the merge at saving
+    QString Browse_start_folder() const;
 
 public:
 
@@ -295,6 +305,11 @@ public:
     void app_events1Minimize();
     void app_events1Restore();
     void chk_topmostClick();
+    // A balloon at the tray icon, while the window is hidden only.
+    void Show_balloon(Msg text, QSystemTrayIcon::MessageIcon icon);
+    // A download (or an automatic download's request) that failed while the
+    // window was hidden would otherwise go unseen.
+    void Report_hidden_failure();
 
     void Register_clipboard_viewer();    // start-up
     void Unregister_clipboard_viewer();  // shutdown
@@ -321,10 +336,13 @@ private:
     void Show_window();
     void Tray_cycle_tick();
     void Window_state_changed(Qt::WindowStates oldState);
+    void Centre_on_screen();
+    bool m_placed = false;  // centred when first shown
     void Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text);
     void Stop_title_lookup();
     void Arm_autoname();
     void Stop_autoname();
+    ProposedName m_proposedName;  // the name the last lookup put into edt_savename, with its link
     bool m_showMainForm = true;
     std::shared_ptr<Clock> m_clock;  // shared_ptr: deleted where it is made
     std::shared_ptr<ClipboardWatch> m_clipboard;
@@ -441,8 +459,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The names screen readers announce for controls whose caption says too
+    // little or nothing (src/shell/accessible_names.cpp); in the interface's
+    // language, so set again when it changes. Controls with a label take its
+    // text as their name (the label is their buddy).
+    void Name_controls();
+    void Name_status_panels();
+
 private:
     void Create_controls();  // the layout, in main_window_layout.cpp
+    void Set_tab_order();
     void FormCreate();
     void FormShow();
     void FormActivate();

@@ -4,6 +4,7 @@
 #include "download/process_runner.h"
 #include "shell/app_icon.h"
 #include "shell/image_list.h"
+#include "shell/keyboard_link.h"
 #include "shell/main_window.h"
 #include "shell/typing_limit.h"
 
@@ -27,9 +28,13 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,7 +85,6 @@ void Tfrm_main::Create_controls()
     centralLayout->addWidget(spl_hor);
 
     pgc = named<QTabWidget>("pgc", spl_hor);
-    pgc->setMinimumHeight(100);
     ts_link_download = named<QWidget>("ts_link_download");
     ts_settings = named<QWidget>("ts_settings");
     pgc->addTab(ts_link_download, QStringLiteral("Link"));
@@ -143,7 +147,12 @@ void Tfrm_main::Create_controls()
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
     lblFileName = named<QLabel>("lblFileName", QStringLiteral("Filename        ["), grp_rtmp);
-    lbl_get_name = named<QLabel>("lbl_get_name", QStringLiteral("get name"), grp_rtmp);
+    // A link made of a label: a tab stop that Space and Enter press, and a link
+    // with a press action for screen readers (made before its text is set, which
+    // is when accessibility first looks at it).
+    lbl_get_name = named<QLabel>("lbl_get_name", grp_rtmp);
+    makeKeyboardLink(lbl_get_name);
+    lbl_get_name->setText(QStringLiteral("get name"));
     QFont linkFont = lbl_get_name->font();
     linkFont.setUnderline(true);
     lbl_get_name->setFont(linkFont);
@@ -163,7 +172,7 @@ void Tfrm_main::Create_controls()
     edt_savename->setInsertPolicy(QComboBox::NoInsert);
     edt_savename->setMaxVisibleItems(10);
     edt_savename->lineEdit()->setValidator(new TypingLimit(255, edt_savename));
-    edt_savename->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    lblFileName->setBuddy(edt_savename);
     edt_savename->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btn_browse = named<QPushButton>("btn_browse", QStringLiteral("..."), grp_rtmp);
     btn_browse->setFixedWidth(btn_browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
@@ -190,6 +199,13 @@ void Tfrm_main::Create_controls()
     grid->addLayout(buttonRow, 4, 0, 1, 6);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(5, 1);
+    // The page control keeps what the Link page needs, and never less than 100:
+    // held at 100 only, the splitter or a small window squeezed the page until
+    // the Download and Stop buttons went out of sight. The window's minimum
+    // size follows from it.
+    const int linkPageHeight = pgc->tabBar()->sizeHint().height() + ts_link_download->minimumSizeHint().height() +
+                               2 * pgc->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pgc);
+    pgc->setMinimumHeight(std::max(100, linkPageHeight));
 
     // Page "Settings": a column of buttons and a page per button, tabs hidden.
     // Margins kept small: the pages must fit the window's default size.
@@ -254,10 +270,12 @@ void Tfrm_main::Create_controls()
     lbl_download_timeout = named<QLabel>("lbl_download_timeout", QStringLiteral("Timeout: "), ts_main);
     se_timeout = named<QSpinBox>("se_timeout", ts_main);
     se_timeout->setRange(0, 255);  // the field is one byte
+    lbl_download_timeout->setBuddy(se_timeout);
     lbl_timeout_sec = named<QLabel>("lbl_timeout_sec", QStringLiteral("sec."), ts_main);
     lbl_download_tries = named<QLabel>("lbl_download_tries", QStringLiteral("Count of tries:"), ts_main);
     se_download_tries = named<QSpinBox>("se_download_tries", ts_main);
     se_download_tries->setRange(0, 255);  // the field is one byte; Qt's default stops at 99
+    lbl_download_tries->setBuddy(se_download_tries);
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -303,6 +321,7 @@ void Tfrm_main::Create_controls()
     se_limit->setSingleStep(5);
     se_limit->setValue(200);
     lbl_speed = named<QLabel>("lbl_speed", QStringLiteral("KBytes/sec"), ts_http);
+    lbl_speed->setBuddy(se_limit);
     httpGrid->addWidget(chk_wget_speed_limit, 0, 0);
     httpGrid->addWidget(se_limit, 0, 1);
     httpGrid->addWidget(lbl_speed, 0, 2);
@@ -432,6 +451,16 @@ void Tfrm_main::Create_controls()
     app_events1 = named<QObject>("app_events1", this);
     tmr_autoname = named<QTimer>("tmr_autoname", this);
     tmr_autoname->setInterval(1000);
+
+    Set_tab_order();
+}
+
+void Tfrm_main::Set_tab_order()
+{
+    // The Link page in reading order, then the log.
+    QWidget* const chain[] = {edt_ads, lbl_get_name, edt_savename, btn_browse, btn_download, btn_stop, chk_topmost, m_log};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 QFileDialog* Tfrm_main::Save_dialog()

@@ -15,6 +15,8 @@ ShortcutAction shortcutFor(int key, Qt::KeyboardModifiers modifiers)
         return ShortcutAction::OpenSaveFolder;
     case Qt::Key_W:
         return ShortcutAction::ShowHide;
+    case Qt::Key_G:
+        return ShortcutAction::GetName;
     default:
         return ShortcutAction::None;
     }

@@ -5,10 +5,11 @@
 
 #include <optional>
 
-enum class ShortcutAction { None, BrowseSaveFolder, BrowseSaveFile, OpenSaveFolder, ShowHide };
+enum class ShortcutAction { None, BrowseSaveFolder, BrowseSaveFile, OpenSaveFolder, ShowHide, GetName };
 
 // The window's keyboard shortcuts: Ctrl must be held (Alt may be held too); with
 // Shift also held only S acts (Ctrl+Shift+S chooses a folder, Ctrl+S a file).
+// Ctrl+G is "get name".
 ShortcutAction shortcutFor(int key, Qt::KeyboardModifiers modifiers);
 
 // The folder Ctrl+D opens for the save location `text`: nothing for an empty text;

@@ -102,6 +102,22 @@ void Tfrm_main::ShowHide()
     }
 }
 
+void Tfrm_main::Show_balloon(Msg text, QSystemTrayIcon::MessageIcon icon)
+{
+    if (!RunState.window_hidden)
+        return;
+    const QString title = Text(Msg::BalloonTitle);
+    if (m_options.desktop.balloon)
+        m_options.desktop.balloon(title, Text(text), icon);
+    else
+        tray_main->showMessage(title, Text(text), icon, 10000);
+}
+
+void Tfrm_main::Report_hidden_failure()
+{
+    Show_balloon(Msg::BalloonFailed, QSystemTrayIcon::Warning);
+}
+
 void Tfrm_main::tray_mainClick()
 {
     ShowHide();

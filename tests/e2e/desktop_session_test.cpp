@@ -205,6 +205,21 @@ TEST_F(DesktopSession, TheIconAppearsWhenATrayHostComesUpLater)
     EXPECT_FALSE(mainWindows(kovinta.pid()).isEmpty());
 }
 
+TEST_F(DesktopSession, TheWindowIsNamedByItsCaptionAloneAndOpensCentredOnTheScreen)
+{
+    RunningKovinta kovinta({});
+    QStringList found;
+    ASSERT_TRUE(XSession::waitUntil([&] { return !(found = mainWindows(kovinta.pid())).isEmpty(); }))
+        << kovinta.process().readAll().toStdString();
+    // Without the application's name after it ("Kovinta 0.1.9b — Kovinta").
+    EXPECT_EQ(x().windowName(found.first()), QStringLiteral("Kovinta 0.1.9b"));
+    const QList<int> g = x().windowGeometry(found.first());
+    ASSERT_EQ(g.size(), 4);
+    // The session's screen is 1024 by 768; no window manager frames the window.
+    EXPECT_NEAR(g[0] + g[2] / 2, 512, 2) << g[0] << " " << g[2];
+    EXPECT_NEAR(g[1] + g[3] / 2, 384, 2) << g[1] << " " << g[3];
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

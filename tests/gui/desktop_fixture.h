@@ -4,8 +4,10 @@
 #include "window_fixture.h"
 
 #include <QPlainTextEdit>
+#include <QSystemTrayIcon>
 #include <QTest>
 
+#include <functional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -22,8 +24,12 @@ class DesktopTest : public WindowTest {
 protected:
     Tfrm_main& openDesktop(bool startHidden = false)
     {
-        window = std::make_unique<Tfrm_main>(
-            Tfrm_main::Options{folder(), {}, startHidden, DesktopPeers{clipboard, clock, [this] { return trayHost; }}});
+        const auto balloon = [this](const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon) {
+            balloons.push_back({title, text, icon});
+        };
+        window = std::make_unique<Tfrm_main>(Tfrm_main::Options{
+            folder(), {}, startHidden, DesktopPeers{clipboard, clock, [this] { return trayHost; }, balloon}});
+        madeRequest = window->Request_download_hook;
         window->Request_download_hook = [this](const QString& link, const QString& saveName) {
             requested.emplace_back(link, saveName);
         };
@@ -42,6 +48,15 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     bool trayHost = true;
     std::vector<std::pair<QString, QString>> requested;  // (link, save name)
+    // The request the auto-download timer would have made.
+    std::function<void(const QString&, const QString&)> madeRequest;
+    struct Balloon {
+        QString title;
+        QString text;
+        QSystemTrayIcon::MessageIcon icon;
+        bool operator==(const Balloon&) const = default;
+    };
+    std::vector<Balloon> balloons;
 };
 
 inline const QString kTrackId = QStringLiteral("0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0");

@@ -130,7 +130,7 @@ TEST_F(WindowLayout, LimitsAndInitialStates)
     window->show();
     EXPECT_EQ(window->edt_ads->maxLength(), 200);
     EXPECT_EQ(window->edt_savename->maxVisibleItems(), 10);
-    EXPECT_EQ(window->edt_savename->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_NE(window->edt_savename->focusPolicy() & Qt::TabFocus, 0);  // a tab stop like the others
     EXPECT_EQ(window->se_limit->minimum(), 30);
     EXPECT_EQ(window->se_limit->maximum(), 1000);
     EXPECT_EQ(window->se_limit->singleStep(), 5);
@@ -158,7 +158,7 @@ TEST_F(WindowLayout, LimitsAndInitialStates)
     EXPECT_TRUE(window->m_log->isReadOnly());
     EXPECT_EQ(window->m_log->minimumHeight(), 40);
     EXPECT_EQ(window->m_log->minimumWidth(), 515);
-    EXPECT_EQ(window->pgc->minimumHeight(), 100);
+    EXPECT_GE(window->pgc->minimumHeight(), 100);
     EXPECT_FALSE(window->spl_hor->opaqueResize());
     EXPECT_FALSE(window->spl_hor->childrenCollapsible());
     EXPECT_EQ(window->pgc->currentWidget(), window->ts_link_download);

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,6 +73,7 @@ TEST_F(NamingHandlers, ShortcutsAndMouseButtonsOpenTheirChooserInTheInterfaceLan
          [&] { QTest::keyClick(window->edt_ads, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }, false},
         {"left button", [&] { QTest::mouseClick(window->btn_browse, Qt::LeftButton); }, true},
         {"right button", [&] { QTest::mouseClick(window->btn_browse, Qt::RightButton); }, false},
+        {"Space on the button", [&] { QTest::keyClick(window->btn_browse, Qt::Key_Space); }, true},
     };
     for (const std::uint8_t language : {0, 1}) {
         AppSettings.language = language;
@@ -149,6 +151,59 @@ TEST_F(NamingHandlers, TheFolderBrowserKeepsTheFileNameOnlyWhenAsked)
     ASSERT_EQ(shownChooser(*window), window->dlg_browsefolder);
     window->dlg_browsefolder->reject();
     EXPECT_EQ(window->edt_savename->currentText(), old + QStringLiteral("/keep.flv"));
+}
+
+TEST_F(NamingHandlers, TheChoosersOpenInTheFieldsFolderElseTheSaveFolder)
+{
+    openShown();
+    const QString there = test_env::freshDir(QStringLiteral("there"));
+    const struct {
+        QString field;
+        QString folder;
+    } cases[] = {
+        {there + QStringLiteral("/clip.flv"), there},
+        {there + QLatin1Char('/'), there},
+        {QStringLiteral("bare.flv"), saveDir},
+        {QStringLiteral("/no/such/folder/clip.flv"), saveDir},
+    };
+    for (const auto& c : cases) {
+        for (const bool saveDialog : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.field.toStdString() << (saveDialog ? " save" : " folder"));
+            window->edt_savename->setEditText(c.field);
+            QTest::keyClick(window->edt_ads, Qt::Key_S,
+                            saveDialog ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            QFileDialog* shown = shownChooser(*window);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(QDir(shown->directory()).canonicalPath(), QDir(c.folder).canonicalPath());
+            shown->reject();
+        }
+    }
+}
+
+TEST_F(NamingHandlers, TheSaveDialogOffersMp4ForTodaysVideoLinks)
+{
+    openShown();
+    const struct {
+        QString link;
+        QString filter;
+        QString suffix;
+    } cases[] = {
+        {QStringLiteral("https://rutube.ru/video/0123456789abcdef0123456789abcdef/"), QStringLiteral("MP4 (*.mp4)"),
+         QStringLiteral("mp4")},
+        {QStringLiteral("http://rutube.ru/tracks/1.html?v=0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0"),
+         QStringLiteral("FLV (*.flv *.iflv)"), QStringLiteral("flv")},
+        {QString(), QStringLiteral("FLV (*.flv *.iflv)"), QStringLiteral("flv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        window->edt_ads->setText(c.link);
+        QTest::keyClick(window->edt_ads, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(shownChooser(*window), window->dlg_savefile);
+        EXPECT_EQ(window->dlg_savefile->nameFilters(), (QStringList{c.filter, QStringLiteral("All files (*)")}));
+        EXPECT_EQ(window->dlg_savefile->selectedNameFilter(), c.filter);
+        EXPECT_EQ(window->dlg_savefile->defaultSuffix(), c.suffix);
+        window->dlg_savefile->reject();
+    }
 }
 
 TEST_F(NamingHandlers, DecideNamingUsesTheTrackIdOrLogsTheError)

@@ -5,10 +5,14 @@
 
 #include "core/run_state.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
 
 namespace {
 
@@ -233,6 +237,104 @@ TEST_F(TitleLookup, TheClipboardsLookupLeavesTheLabelAndFillsTheFieldWithoutAuto
     server.release();
     ASSERT_TRUE(waitForLookup());
     EXPECT_EQ(field(), saveDir + QStringLiteral("From_the_clipboard"));
+}
+
+TEST_F(TitleLookup, ALookedUpNameLeavesWithItsLinkAndTheUsersNameStays)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("Title of A"));
+    const QString chosen = saveDir + QStringLiteral("chosen.flv");
+    const struct {
+        const char* what;
+        std::function<void()> afterLookup;
+        QString expected;  // once link B is typed
+    } cases[] = {
+        {"the title untouched", [] {}, saveDir},
+        {"a name typed over it",
+         [&] {
+             window->edt_savename->lineEdit()->selectAll();
+             QTest::keyClicks(window->edt_savename->lineEdit(), QStringLiteral("mine"));
+         },
+         QStringLiteral("mine")},
+        {"a file chosen in the save dialog",
+         [&] {
+             QTest::keyClick(window->edt_ads, Qt::Key_S, Qt::ControlModifier);
+             ASSERT_TRUE(window->dlg_savefile && window->dlg_savefile->isVisible());
+             window->dlg_savefile->selectFile(chosen);
+             static_cast<QDialog*>(window->dlg_savefile)->accept();
+         },
+         chosen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openLooking();
+        window->edt_ads->setText(kTrackPage);
+        clickLabel();
+        ASSERT_TRUE(waitForLookup());
+        ASSERT_EQ(field(), saveDir + QStringLiteral("Title_of_A"));
+        c.afterLookup();
+
+        window->edt_ads->selectAll();
+        QTest::keyClicks(window->edt_ads, kOtherTrackPage);
+        EXPECT_EQ(field(), c.expected);
+        // Back to the first link: what the field holds now is kept.
+        window->edt_ads->setText(kTrackPage);
+        EXPECT_EQ(field(), c.expected);
+        shutDown();
+    }
+
+    // The link field moved on while the lookup ran: its title goes nowhere.
+    openLooking();
+    window->edt_ads->setText(kTrackPage);
+    server.hold();
+    clickLabel();
+    window->edt_ads->setText(kOtherTrackPage);
+    server.release();
+    ASSERT_TRUE(waitForLookup());
+    EXPECT_EQ(field(), oldField());
+    EXPECT_EQ(window->lbl_get_name->text(), QStringLiteral("get name"));
+}
+
+TEST_F(TitleLookup, GetNameIsPressedFromTheKeyboardAndByScreenReaders)
+{
+    ASSERT_TRUE(server.listening());
+    server.put(pagePath(), trackInfoPage("By keys"));
+    const struct {
+        const char* way;
+        std::function<void()> press;
+    } ways[] = {
+        {"Space", [&] { QTest::keyClick(window->lbl_get_name, Qt::Key_Space); }},
+        {"Enter", [&] { QTest::keyClick(window->lbl_get_name, Qt::Key_Return); }},
+        {"keypad Enter", [&] { QTest::keyClick(window->lbl_get_name, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"Ctrl+G in the link field", [&] { QTest::keyClick(window->edt_ads, Qt::Key_G, Qt::ControlModifier); }},
+        {"the screen reader's press",
+         [&] {
+             QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->lbl_get_name);
+             ASSERT_EQ(link->role(), QAccessible::Link);
+             ASSERT_TRUE(link->actionInterface());
+             link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        openLooking();
+        // A Download pressed by mistake would ask the server for a descriptor.
+        AppSettings.descriptor_host = server.url(QString()).mid(7);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->edt_ads->setText(kTrackPage);
+        window->lbl_get_name->setFocus();
+        ASSERT_TRUE(window->lbl_get_name->hasFocus());
+        const qsizetype asked = server.requests().size();
+
+        w.press();
+        EXPECT_EQ(window->lbl_get_name->text(), QStringLiteral("query..."));
+        ASSERT_TRUE(waitForLookup());
+        EXPECT_EQ(field(), saveDir + QStringLiteral("By_keys"));
+        EXPECT_EQ(server.requests().mid(asked), QStringList{pagePath()});
+        EXPECT_FALSE(RunState.http_download_running);
+        shutDown();
+    }
 }
 
 class AutoDownload : public TitleLookup {

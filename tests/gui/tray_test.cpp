@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QProgressBar>
 #include <QSystemTrayIcon>
 
@@ -214,4 +215,56 @@ TEST_F(Tray, AlwaysOnTopSetsTheWindowFlagWithoutHidingTheWindow)
     EXPECT_FALSE(AppSettings.topmost);
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Tray, WhileHiddenAFailedDownloadShowsABalloonAsACompletedOneDoes)
+{
+    const QString tools = test_env::freshDir(QStringLiteral("tools")) + QLatin1Char('/');
+    // A stand-in wget that ends with `code`.
+    const auto wget = [&](int code) {
+        const QString path = tools + QStringLiteral("wget%1").arg(code);
+        test_env::writeFile(path, "#!/bin/sh\nexit " + QByteArray::number(code) + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString httpLink = QStringLiteral("http://video-1-12.rutube.ru/vol3/movies/0f/b4/") + kTrackId +
+                             QStringLiteral("-1.flv?e=1");
+    const QString title = QStringLiteral("Kovinta ");
+    const struct {
+        const char* what;
+        int language;
+        QString link;  // the track page: its descriptor cannot be fetched
+        int wgetExit;
+        bool hidden;
+        std::vector<Balloon> expected;
+    } cases[] = {
+        {"complete", 0, httpLink, 0, true, {{title, QStringLiteral("Download complete."), QSystemTrayIcon::Information}}},
+        {"tool error", 0, httpLink, 8, true, {{title, QStringLiteral("Download failed"), QSystemTrayIcon::Warning}}},
+        {"tool error, Russian", 1, httpLink, 8, true,
+         {{title, QStringLiteral("Закачка не удалась"), QSystemTrayIcon::Warning}}},
+        {"not found", 0, kTrackPage, 0, true, {{title, QStringLiteral("Download failed"), QSystemTrayIcon::Warning}}},
+        {"tool error, window shown", 0, httpLink, 8, false, {}},
+        {"not found, window shown", 0, kTrackPage, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDesktop(c.hidden);
+        window->Show_at_start();
+        AppSettings.language = static_cast<std::uint8_t>(c.language);
+        AppSettings.wget_binary = wget(c.wgetExit);
+        AppSettings.descriptor_host = QStringLiteral("127.0.0.1:9");  // nothing listens there
+        balloons.clear();
+
+        ASSERT_TRUE(madeRequest);
+        madeRequest(c.link, saveDir + QStringLiteral("clip"));
+        ASSERT_TRUE(waitUntil([] { return !RunState.http_download_running && !RunState.rtmp_download_running; }));
+        EXPECT_EQ(balloons, c.expected);
+
+        if (c.hidden) {
+            Q_EMIT window->tray_main->messageClicked();
+            EXPECT_TRUE(inSight());
+            EXPECT_FALSE(RunState.window_hidden);
+        }
+        shutDown();
+    }
 }

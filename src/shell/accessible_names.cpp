@@ -1,0 +1,36 @@
+// The names screen readers announce for the controls whose caption says too
+// little ("...") or that have none (the log, the gauge, the status panels, the
+// language box). The controls with a label are named by it: each such label is
+// its control's buddy, so the name follows a language switch by itself.
+#include "shell/main_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+void Tfrm_main::Name_controls()
+{
+    m_log->setAccessibleName(Text(Msg::NameLog));
+    gprg->setAccessibleName(Text(Msg::NameProgress));
+    // An editable box is named by its text on Linux; the name counts while it
+    // is empty, and on the other desktops.
+    edt_savename->setAccessibleName(Text(Msg::NameFileName));
+    btn_browse->setAccessibleName(Text(Msg::NameBrowse));
+    cb_lng->setAccessibleName(Text(Msg::NameLanguage));
+    mmo_about->setAccessibleName(Text(Msg::NameCredits));
+    Name_status_panels();
+}
+
+void Tfrm_main::Name_status_panels()
+{
+    // A label's name replaces its text for a screen reader: the name carries
+    // what the panel shows.
+    const Msg names[3] = {Msg::NameProgress, Msg::NameDownloaded, Msg::NameTotalSize};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = Text(names[i]);
+        const QString shown = advbar_panel[i]->text();
+        advbar_panel[i]->setAccessibleName(shown.isEmpty() ? name : Text(Msg::NamePanelValue).arg(name, shown));
+    }
+}
