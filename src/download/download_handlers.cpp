@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "download/download_outcome.h"
 #include "download/ffmpeg_command.h"
+#include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/tool_output.h"
@@ -120,16 +121,8 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
     if (!m_toolOutput)
         m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
 
-    const auto show = [this](const ProgressUpdate& update) {
-        if (update.total)
-            Set_panel_text(*update.total, 2);
-        if (update.downloaded)
-            Set_panel_text(*update.downloaded, 1);
-        if (update.gauge)
-            gprg->setValue(*update.gauge);
-    };
     if (m_hlsRunning && m_ffmpegOutput) {
-        show(m_ffmpegOutput->line(NewLine));
+        Show_progress(m_ffmpegOutput->line(NewLine));
     } else if (RunState.rtmp_download_running) {
         const ProgressUpdate update = m_toolOutput->rtmpdumpLine(NewLine);
         if (update.gauge) {
@@ -140,8 +133,18 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
             QCoreApplication::processEvents();
         }
     } else if (RunState.http_download_running) {
-        show(m_toolOutput->wgetLine(NewLine));
+        Show_progress(m_toolOutput->wgetLine(NewLine));
     }
+}
+
+void Tfrm_main::Show_progress(const ProgressUpdate& update)
+{
+    if (update.total)
+        Set_panel_text(*update.total, 2);
+    if (update.downloaded)
+        Set_panel_text(*update.downloaded, 1);
+    if (update.gauge)
+        gprg->setValue(*update.gauge);
 }
 
 void Tfrm_main::doscomTerminated(quint32 ExitCode)
@@ -195,6 +198,7 @@ void Tfrm_main::Stop_download()
     try {
         // The runner kills the tool without waiting for it: it answers "not
         // running" at once, and the tool's end is reported when it has gone.
+        hls_fetch->stop();
         doscom->stop();
         if (doscom->isRunning()) {
             Log(Msg::UnableToKill);
