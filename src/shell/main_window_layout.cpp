@@ -295,13 +295,15 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(se_download_tries);
     timeoutRow->addStretch(1);
     mainGrid->addLayout(timeoutRow, 6, 0);
+    // Under the link actions, where the right column has room: one more row
+    // does not fit the window's default height.
     auto* connectionsRow = new QHBoxLayout;
     connectionsRow->addWidget(lbl_hls_connections);
     connectionsRow->addWidget(se_hls_connections);
     connectionsRow->addStretch(1);
-    mainGrid->addLayout(connectionsRow, 7, 0);
+    mainGrid->addLayout(connectionsRow, 4, 1);
     mainGrid->setColumnStretch(1, 1);
-    mainGrid->setRowStretch(8, 1);
+    mainGrid->setRowStretch(7, 1);
 
     // Http.
     auto* httpGrid = new QGridLayout(ts_http);

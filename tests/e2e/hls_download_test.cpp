@@ -367,6 +367,21 @@ TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
     EXPECT_FALSE(QFileInfo::exists(saveDir + id + u".mp4"_s));
     EXPECT_TRUE(window->btn_download->isEnabled());
     EXPECT_FALSE(RunState.http_download_running);
+    const QStringList kept = QDir(saveDir + id + u".mp4.part"_s).entryList({u"*.ts"_s}, QDir::Files);
+    EXPECT_FALSE(kept.isEmpty()) << "the segments saved stay";
+    EXPECT_FALSE(kept.contains(u"00003.ts"_s));
+
+    // Another stream into the same file: its segment list is not the one the
+    // folder belongs to, so it starts over instead of mixing in those segments.
+    const QString other = videoId(18);
+    world.service.putVideo(other, world.playlist(), u"Other"_s, kSeconds);
+    const qsizetype before = world.accessLogSize();
+    press(world.videoLink(other), saveDir + id);
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_TRUE(logged.filter(u"Continuing"_s).isEmpty()) << log().toStdString();
+    EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), segmentCount(u"v1.m3u8"_s));
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
 }
 
 TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegments)
