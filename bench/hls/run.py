@@ -8,9 +8,9 @@ of each:
 
 - bare `ffmpeg -i URL -c copy out.mp4`, its output read to the end;
 - the same stream through Kovinta's engine (bench driver hls_download: the
-  window's handlers, the real ffmpeg command line, process runner and progress
-  parsing); its wall time runs from the call to the termination report, its
-  CPU time is the program's own (ffmpeg, a child, is not counted).
+  window's handlers, the segment downloader and the ffmpeg join); its wall
+  time runs from the call to the end report, its CPU time is the program's
+  own (ffmpeg, a child, is not counted).
 
 Medians of the wall times, their ratio (aim: at most 1.05) and Kovinta's own CPU.
 

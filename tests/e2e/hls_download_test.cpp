@@ -54,7 +54,8 @@ const TestStream& testStream()
         if (s.reason.isEmpty()) {
             s.dir = std::make_unique<peers::PeerDir>();
             if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds) ||
-                !peers::makeEncryptedHls(s.dir->file(u"hls"_s), kSeconds))
+                !peers::makeEncryptedHls(s.dir->file(u"hls"_s), kSeconds) ||
+                !peers::makeFragmentedHls(s.dir->file(u"hls"_s), kSeconds))
                 s.reason = u"ffmpeg could not make the test stream"_s;
         }
         return s;
@@ -382,6 +383,21 @@ TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
     EXPECT_TRUE(logged.filter(u"Continuing"_s).isEmpty()) << log().toStdString();
     EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), segmentCount(u"v1.m3u8"_s));
     EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+}
+
+TEST_F(HlsDownload, AStreamTheFetcherDoesNotSaveIsHandedToFfmpeg)
+{
+    const QString id = videoId(19);
+    world.service.putVideo(id, world.playlist(false, u"frag.m3u8"_s), u"Fragmented"_s, kSeconds);
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_TRUE(logged.contains(u"[HLS] fragmented MP4 (#EXT-X-MAP): ffmpeg downloads this stream."_s))
+        << log().toStdString();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    const QString file = saveDir + id + u".mp4"_s;
+    EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(file + u".part"_s));
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/frag_init.mp4"_s).size(), 1);
 }
 
 TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegments)

@@ -478,6 +478,24 @@ bool makeEncryptedHls(const QString& folder, int seconds)
                      folder + QStringLiteral("/enc.m3u8")});
 }
 
+bool makeFragmentedHls(const QString& folder, int seconds)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString duration = QString::number(seconds);
+    return runToEnd(findProgram(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(duration),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-f"),
+                     QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("1"),
+                     QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_type"),
+                     QStringLiteral("fmp4"), QStringLiteral("-hls_fmp4_init_filename"), QStringLiteral("frag_init.mp4"),
+                     QStringLiteral("-hls_segment_filename"), folder + QStringLiteral("/frag_%03d.m4s"),
+                     folder + QStringLiteral("/frag.m3u8")});
+}
+
 double probeDuration(const QString& file)
 {
     QByteArray output;

@@ -134,6 +134,9 @@ bool makeHls(const QString& folder, int seconds);
 // playlist), enc_000.ts ..., and its key enc.key beside them; no IV is given,
 // so each segment's sequence number is its IV.
 bool makeEncryptedHls(const QString& folder, int seconds);
+// A stream of `seconds` in `folder` in fragmented MP4: frag.m3u8 with an
+// #EXT-X-MAP of frag_init.mp4, and frag_000.m4s ...
+bool makeFragmentedHls(const QString& folder, int seconds);
 // The duration ffprobe reads from `file`, or a negative number.
 double probeDuration(const QString& file);
 
