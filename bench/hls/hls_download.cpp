@@ -1,15 +1,20 @@
 // Saves one HLS stream through Kovinta's own engine: the window's handlers, the
-// real ffmpeg command line and process runner, on the offscreen platform.
-// Prints the wall time from the start of the download to its end and Kovinta's
-// own CPU time in that span (ffmpeg's is not counted: it is a child).
+// segment downloader (its parallel connections and the ffmpeg join), on the
+// offscreen platform. Prints the wall time from the start of the download to its
+// end and Kovinta's own CPU time in that span (ffmpeg's is not counted: it is a
+// child).
 //
-//   hls_download PLAYLIST FILE SECONDS
+//   hls_download PLAYLIST FILE SECONDS [CONNECTIONS [STOP_PERCENT]]
+//
+// STOP_PERCENT: presses Stop once the gauge reaches it (a resumable stop).
+#include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "settings/app_settings.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -31,8 +36,8 @@ double cpuSeconds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: hls_download PLAYLIST FILE SECONDS\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: hls_download PLAYLIST FILE SECONDS [CONNECTIONS [STOP_PERCENT]]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -44,17 +49,28 @@ int main(int argc, char** argv)
     Tfrm_main window(Tfrm_main::Options{folder, home.path() + QStringLiteral("/key")});
     window.setToolErrorsToStderr(true);
     AppSettings.timeout = 60;
+    AppSettings.tries = 3;
     AppSettings.debug_mode = false;
     AppSettings.proxy_using = false;
     AppSettings.ffmpeg_binary = QStringLiteral("ffmpeg");
+    AppSettings.hls_connections = static_cast<std::uint8_t>(argc > 4 ? std::atoi(argv[4]) : 4);
+    const int stopPercent = argc > 5 ? std::atoi(argv[5]) : 0;
 
     long lines = 0;
     QObject::connect(window.doscom, &ProcessRunner::newLine, &app, [&lines] { ++lines; });
     int exitCode = -1;
-    QObject::connect(window.doscom, &ProcessRunner::terminated, &app, [&exitCode](int code) {
+    const auto ended = [&exitCode](int code) {
         exitCode = code;
         QCoreApplication::quit();
-    });
+    };
+    // A live stream ends through the process runner, a video on demand through the downloader.
+    QObject::connect(window.doscom, &ProcessRunner::terminated, &app, ended);
+    QObject::connect(window.hls_fetch, &HlsDownloader::finished, &app, ended);
+    if (stopPercent > 0)
+        QObject::connect(window.gprg, &QProgressBar::valueChanged, &app, [&window, stopPercent](int value) {
+            if (value >= stopPercent && window.hls_fetch->isRunning())
+                window.Stop_download();
+        });
 
     window.Set_busy_buttons(true);
     const double cpuBefore = cpuSeconds();
@@ -65,5 +81,6 @@ int main(int argc, char** argv)
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
     std::printf("wall_s=%.6f cpu_s=%.6f lines=%ld exit=%d\n", seconds, cpu, lines, exitCode);
-    return exitCode == 0 ? 0 : 1;
+    const bool stoppedAsAsked = stopPercent > 0 && exitCode == ProcessRunner::StoppedExitCode;
+    return exitCode == 0 || stoppedAsAsked ? 0 : 1;
 }

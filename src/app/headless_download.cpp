@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/run_state.h"
 #include "download/download_outcome.h"
+#include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "naming/file_names.h"
 #include "shell/kovinta_application.h"
@@ -52,6 +53,8 @@ public:
     {
         // After the window's own handler: the outcome is logged when this runs.
         connect(m_window.doscom, &ProcessRunner::terminated, this, &HeadlessRun::toolEnded);
+        // A video on demand over HLS ends here instead (a live one through doscom).
+        connect(m_window.hls_fetch, &HlsDownloader::finished, this, &HeadlessRun::toolEnded);
     }
 
     void start()

@@ -79,6 +79,23 @@ constexpr Entry kCatalogue[] = {
     {Msg::NameBrowse, u"Browse", u"Обзор"},
     {Msg::NameLanguage, u"Language", u"Язык"},
     {Msg::NameCredits, u"Credits", u"Благодарности"},
+    {Msg::HlsSegments, u"[HLS] %1 segments, %2, over up to %3 connections.",
+     u"[HLS] Сегментов: %1, длительность %2, соединений: до %3."},
+    {Msg::HlsResuming, u"[HLS] Continuing: %1 of %2 segments are already saved.",
+     u"[HLS] Продолжение: уже сохранено сегментов: %1 из %2."},
+    {Msg::HlsPlaylistFailed, u"[Error] The playlist %1 could not be read: %2",
+     u"[Ошибка] Не удалось прочитать плейлист %1: %2"},
+    {Msg::HlsKeyFailed, u"[Error] The key %1 could not be downloaded: %2",
+     u"[Ошибка] Не удалось скачать ключ %1: %2"},
+    {Msg::HlsSegmentFailed, u"[Error] Segment %1 (%2) could not be downloaded: %3",
+     u"[Ошибка] Не удалось скачать сегмент %1 (%2): %3"},
+    {Msg::HlsWriteFailed, u"[Error] Unable to write %1", u"[Ошибка] Невозможно записать %1"},
+    {Msg::HlsJoining, u"[HLS] Joining the segments into the file...", u"[HLS] Сборка сегментов в файл..."},
+    {Msg::HlsJoinFailed, u"[Error] ffmpeg could not join the segments: %1",
+     u"[Ошибка] ffmpeg не смог собрать сегменты: %1"},
+    {Msg::HlsPartKept, u"[HLS] The saved segments are kept in %1; the next download of this link continues there.",
+     u"[HLS] Скачанные сегменты сохранены в %1; следующая закачка этой ссылки продолжится с них."},
+    {Msg::HlsHandedToFfmpeg, u"[HLS] %1: ffmpeg downloads this stream.", u"[HLS] %1: этот поток качает ffmpeg."},
 };
 
 constexpr bool catalogueInEnumOrder()

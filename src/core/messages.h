@@ -64,6 +64,17 @@ enum class Msg {
     NameBrowse,            // the "..." button beside it
     NameLanguage,          // the language box
     NameCredits,           // the about page's credits
+    // HLS segments fetched by the program itself.
+    HlsSegments,           // %1 = the count, %2 = the length h:mm:ss, %3 = parallel connections
+    HlsResuming,           // %1 = segments already saved, %2 = all segments
+    HlsPlaylistFailed,     // %1 = the playlist's address (no query), %2 = why
+    HlsKeyFailed,          // %1 = the key's address (no query), %2 = why
+    HlsSegmentFailed,      // %1 = the segment's number from 1, %2 = its address (no query), %3 = why
+    HlsWriteFailed,        // %1 = the file and why
+    HlsJoining,
+    HlsJoinFailed,         // %1 = ffmpeg's last line
+    HlsPartKept,           // %1 = the partial folder
+    HlsHandedToFfmpeg,     // %1 = why (English only: a playlist's feature)
 };
 
 QString messageText(Msg id, bool russian);

@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "download/download_outcome.h"
 #include "download/ffmpeg_command.h"
+#include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/tool_output.h"
@@ -122,18 +123,10 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
     if (!m_toolOutput)
         m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
 
-    const auto show = [this, debug](const ProgressUpdate& update) {
-        if (debug)
-            return;
-        if (update.total)
-            Set_panel_text(*update.total, 2);
-        if (update.downloaded)
-            Set_panel_text(*update.downloaded, 1);
-        if (update.gauge)
-            gprg->setValue(*update.gauge);
-    };
     if (m_hlsRunning && m_ffmpegOutput) {
-        show(m_ffmpegOutput->line(NewLine));
+        const ProgressUpdate update = m_ffmpegOutput->line(NewLine);
+        if (!debug)
+            Show_progress(update);
     } else if (RunState.rtmp_download_running) {
         if (const std::optional<double> reached = rtmpdumpIncompletePercent(NewLine)) {
             m_rtmpdumpPosition.percent = *reached;
@@ -151,9 +144,19 @@ void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
             // faster than the window gets back to its event loop.
             QCoreApplication::processEvents();
         }
-    } else if (RunState.http_download_running) {
-        show(m_toolOutput->wgetLine(NewLine));
+    } else if (RunState.http_download_running && !debug) {
+        Show_progress(m_toolOutput->wgetLine(NewLine));
     }
+}
+
+void Tfrm_main::Show_progress(const ProgressUpdate& update)
+{
+    if (update.total)
+        Set_panel_text(*update.total, 2);
+    if (update.downloaded)
+        Set_panel_text(*update.downloaded, 1);
+    if (update.gauge)
+        gprg->setValue(*update.gauge);
 }
 
 void Tfrm_main::doscomTerminated(quint32 ExitCode)
@@ -219,6 +222,7 @@ void Tfrm_main::Stop_download()
     try {
         // The runner kills the tool without waiting for it: it answers "not
         // running" at once, and the tool's end is reported when it has gone.
+        hls_fetch->stop();
         doscom->stop();
         if (doscom->isRunning()) {
             Log(Msg::UnableToKill);

@@ -41,11 +41,6 @@ int Tfrm_main::Rutube_video_download(const QString& link, const QString& target)
         Refuse_dispatch(Text(Msg::NoTrackId));
         return -1;
     }
-    // Refused before anything is fetched: the stream could not be saved anyway.
-    if (AppSettings.proxy_using && AppSettings.proxy_type) {
-        Refuse_dispatch(Text(Msg::FfmpegCannotUseSocks));
-        return -1;
-    }
     Log(Msg::HlsCheckingLink);
     const QString playlist = Fetch_hls_playlist(*video, AppSettings);
     Debug(QStringLiteral("Rutube_video_download() playlist: ") + playlist);
@@ -59,7 +54,7 @@ int Tfrm_main::Rutube_video_download(const QString& link, const QString& target)
     return Hls_download(playlist, target, info ? info->durationSeconds : 0);
 }
 
-int Tfrm_main::Hls_download(const QString& playlist, const QString& target, double durationSeconds)
+int Tfrm_main::Hls_ffmpeg_download(const QString& playlist, const QString& target, double durationSeconds)
 {
     // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
     // direct, past the proxy the user asked for.

@@ -1,6 +1,7 @@
 #include "naming/web_page.h"
 
 #include "core/quit_request.h"
+#include "naming/proxy_string.h"
 #include "settings/app_settings.h"
 
 #include <curl/curl.h>
@@ -27,16 +28,6 @@ void initialiseCurlOnce()
     // from a worker thread.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The proxy string's SOCKS form is the Windows proxy-list spelling; libcurl
-// takes the protocol from a scheme.
-QByteArray curlProxy(const QString& proxy)
-{
-    static const QString socks = QStringLiteral("socks=");
-    if (proxy.startsWith(socks))
-        return "socks4://" + proxy.mid(socks.size()).toUtf8();
-    return proxy.toUtf8();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -111,7 +102,7 @@ PageResult fetchPage(const PageRequest& request)
 
     const QByteArray url = request.url.toUtf8();
     const QByteArray agent = request.userAgent.toUtf8();
-    const QByteArray proxy = curlProxy(request.proxy);
+    const QByteArray proxy = curlProxyAddress(request.proxy);
     // To libcurl 0 means no limit at all, and the descriptor fetch holds the
     // window until it ends.
     const long timeout = std::max(1, request.timeoutSeconds);

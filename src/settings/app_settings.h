@@ -22,6 +22,7 @@ struct TAppSettings {
     bool auto_start_downloading = false;
     std::uint8_t timeout = 0;
     std::uint8_t tries = 0;
+    std::uint8_t hls_connections = 4;  // parallel segment transfers of an HLS download, 1..16
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

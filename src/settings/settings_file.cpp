@@ -273,6 +273,8 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.auto_start_downloading = r.readSwitch(kMain, "auto start downloading", false);
     settings.timeout = r.readNumber<std::uint8_t>(kMain, "timeout", 60);
     settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
+    // More than a few connections gain nothing and look like abuse to a server.
+    settings.hls_connections = std::clamp<std::uint8_t>(r.readNumber<std::uint8_t>(kMain, "hls connections", 4), 1, 16);
     settings.rtmpdump_binary = r.readText(kMain, "rtmpdump binary", QStringLiteral("rtmpdump"));
     settings.wget_binary = r.readText(kMain, "wget binary", QStringLiteral("wget"));
     settings.ffmpeg_binary = r.readText(kMain, "ffmpeg binary", QStringLiteral("ffmpeg"));
@@ -330,6 +332,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeSwitch(ini, kMain, "run with system", settings.run_with_system);
     writeNumber(ini, kMain, "timeout", settings.timeout);
     writeNumber(ini, kMain, "tries", settings.tries);
+    writeNumber(ini, kMain, "hls connections", settings.hls_connections);
     writeSwitch(ini, kProxy, "proxy type", settings.proxy_type);
     writeSwitch(ini, kHttp, "wget limit speed", settings.wget_limit_speed);
     writeSwitch(ini, kProxy, "proxy using", settings.proxy_using);

@@ -71,6 +71,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onClick(chk_autodownload, [this] { chk_autodownloadClick(); });
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
+    on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
 
     on.onClick(chk_wget_speed_limit, [this] { chk_wget_speed_limitClick(); });
     on.onChange(se_limit, [this] { se_limitChange(); });
@@ -123,6 +124,7 @@ void Tfrm_main::ts_mainShow()
     chk_autodownload->setChecked(AppSettings.auto_start_downloading);
     se_timeout->setValue(AppSettings.timeout);
     se_download_tries->setValue(AppSettings.tries);
+    se_hls_connections->setValue(AppSettings.hls_connections);
 }
 
 void Tfrm_main::ts_httpShow()
@@ -240,6 +242,11 @@ void Tfrm_main::se_timeoutChange()
 void Tfrm_main::se_download_triesChange()
 {
     AppSettings.tries = static_cast<std::uint8_t>(se_download_tries->value());
+}
+
+void Tfrm_main::se_hls_connectionsChange()
+{
+    AppSettings.hls_connections = static_cast<std::uint8_t>(se_hls_connections->value());
 }
 
 void Tfrm_main::chk_wget_speed_limitClick()

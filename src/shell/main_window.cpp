@@ -38,6 +38,7 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Connect_link_handlers();
     Connect_naming_handlers();
     Connect_download_handlers();
+    Connect_hls_handlers();
     Connect_request_handlers();
     Connect_log_pane_handlers();
     Connect_localisation_handlers();

@@ -36,6 +36,8 @@ class QTimer;
 class ControlEvents;
 class ImageList;
 class ProcessRunner;
+class HlsDownloader;
+struct ProgressUpdate;
 class ToolOutputParser;
 class FfmpegProgressParser;
 class RegexMatcher;
@@ -177,6 +179,7 @@ public:
 
 private:
     void Connect_download_handlers();
+    void Show_progress(const ProgressUpdate& update);
     void Connect_log_pane_handlers();
     std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
     RtmpdumpPosition m_rtmpdumpPosition;  // where the running rtmpdump last said it was
@@ -216,8 +219,9 @@ public:
     // A video page link: its HLS playlist from the service's API, then ffmpeg.
     // 0 started; -1 refused, with the error logged and the window idle.
     int Rutube_video_download(const QString& link, const QString& target);
-    // Starts ffmpeg copying `playlist` into target's .mp4; `durationSeconds` (0:
-    // unknown) scales the gauge. 0 started, -1 refused (a SOCKS proxy).
+    // Saves `playlist` into target's .mp4: the segments of a video on demand
+    // fetched by hls_fetch, a live stream copied by ffmpeg; `durationSeconds`
+    // (0: unknown) scales the gauge. 0 started.
     int Hls_download(const QString& playlist, const QString& target, double durationSeconds);
     // ffmpeg runs (RunState.http_download_running is set with it, so that
     // everything that asks whether a download runs sees it).
@@ -227,8 +231,16 @@ public:
     QString Rutube_video_id(const QString& link) const;
 
 private:
+    void Connect_hls_handlers();
+    // ffmpeg copying the stream as it stands into target's .mp4 (live streams,
+    // after hls_fetch handed them over). 0 started, -1 refused (a SOCKS proxy).
+    int Hls_ffmpeg_download(const QString& playlist, const QString& target, double durationSeconds);
     std::shared_ptr<FfmpegProgressParser> m_ffmpegOutput;  // made for each run
     bool m_hlsRunning = false;
+    // The run's request, for a hand-over to ffmpeg.
+    QString m_hlsPlaylist;
+    QString m_hlsTarget;
+    double m_hlsDuration = 0;
 
 public:
 
@@ -263,6 +275,7 @@ public:
     void chk_autodownloadClick();
     void se_timeoutChange();
     void se_download_triesChange();
+    void se_hls_connectionsChange();
     void chk_wget_speed_limitClick();
     void se_limitChange();
     void se_limitExit();
@@ -407,6 +420,8 @@ public:
     QLabel* lbl_timeout_sec = nullptr;
     QLabel* lbl_download_tries = nullptr;
     QSpinBox* se_download_tries = nullptr;
+    QLabel* lbl_hls_connections = nullptr;
+    QSpinBox* se_hls_connections = nullptr;
 
     QCheckBox* chk_wget_speed_limit = nullptr;
     QSpinBox* se_limit = nullptr;
@@ -435,6 +450,7 @@ public:
 
     // --- non-visual objects ---
     ProcessRunner* doscom = nullptr;
+    HlsDownloader* hls_fetch = nullptr;  // VOD HLS streams, segment by segment
     QFileDialog* dlg_savefile = nullptr;  // made by Save_dialog() on first use
     QFileDialog* Save_dialog();
     QSystemTrayIcon* tray_main = nullptr;

@@ -1,6 +1,7 @@
 // The window's controls: names, kinds, captions, limits and initial states.
 // The save-file dialog is made on first use (Save_dialog): building it costs more
 // than the rest of the window together.
+#include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "shell/app_icon.h"
 #include "shell/image_list.h"
@@ -276,6 +277,10 @@ void Tfrm_main::Create_controls()
     se_download_tries = named<QSpinBox>("se_download_tries", ts_main);
     se_download_tries->setRange(0, 255);  // the field is one byte; Qt's default stops at 99
     lbl_download_tries->setBuddy(se_download_tries);
+    lbl_hls_connections = named<QLabel>("lbl_hls_connections", QStringLiteral("HLS connections:"), ts_main);
+    se_hls_connections = named<QSpinBox>("se_hls_connections", ts_main);
+    se_hls_connections->setRange(1, 16);
+    lbl_hls_connections->setBuddy(se_hls_connections);
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -309,6 +314,13 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(se_download_tries);
     timeoutRow->addStretch(1);
     mainGrid->addLayout(timeoutRow, 6, 0);
+    // Under the link actions, where the right column has room: one more row
+    // does not fit the window's default height.
+    auto* connectionsRow = new QHBoxLayout;
+    connectionsRow->addWidget(lbl_hls_connections);
+    connectionsRow->addWidget(se_hls_connections);
+    connectionsRow->addStretch(1);
+    mainGrid->addLayout(connectionsRow, 4, 1);
     mainGrid->setColumnStretch(1, 1);
     mainGrid->setRowStretch(7, 1);
 
@@ -412,6 +424,7 @@ void Tfrm_main::Create_controls()
 
     // Non-visual objects.
     doscom = named<ProcessRunner>("doscom", this);
+    hls_fetch = named<HlsDownloader>("hls_fetch", this);
 
     il_tray = named<ImageList>("il_tray", this);
     for (int frame = 0; frame < kAppIconFrames; ++frame)

@@ -1,6 +1,7 @@
 // Today's video links end to end: the service's JSON API played by the fake
-// service, an HLS stream (two variants, made with ffmpeg here) served by nginx,
-// the real ffmpeg saving it; through tinyproxy too, and as `kovinta --download`.
+// service, HLS streams made with ffmpeg here (two variants, and an AES-128 one)
+// served by nginx, their segments fetched over parallel connections and joined
+// by the real ffmpeg; through tinyproxy and dante too, and as `kovinta --download`.
 // All on 127.0.0.1, started and stopped here.
 #include "fake_service.h"
 #include "kovinta_process.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -51,7 +53,9 @@ const TestStream& testStream()
         s.reason = peers::ffmpegMissingReason();
         if (s.reason.isEmpty()) {
             s.dir = std::make_unique<peers::PeerDir>();
-            if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds))
+            if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds) ||
+                !peers::makeEncryptedHls(s.dir->file(u"hls"_s), kSeconds) ||
+                !peers::makeFragmentedHls(s.dir->file(u"hls"_s), kSeconds))
                 s.reason = u"ffmpeg could not make the test stream"_s;
         }
         return s;
@@ -64,10 +68,34 @@ QString videoId(int n)
     return u"0123456789abcdef"_s + QString::number(n).rightJustified(16, u'0');
 }
 
-// True while `pid` names a process that has not been reaped.
-bool processExists(qint64 pid)
+// One request of nginx's access log (the "peers" format of local_peers.cpp).
+struct Request {
+    QString path;
+    qint64 connection = 0;
+    double start = 0;
+    double end = 0;
+};
+
+// The GET requests whose path contains `part`.
+QList<Request> segmentRequests(const QString& log, const QString& part)
 {
-    return pid > 0 && QFile::exists(u"/proc/%1"_s.arg(pid));
+    static const QRegularExpression line(
+        uR"re("GET (\S+) HTTP/[\d.]+" \d+ \d+ conn=(\d+) end=([\d.]+) took=([\d.]+))re"_s);
+    QList<Request> found;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).contains(part))
+            continue;
+        const double end = m.captured(3).toDouble();
+        found.append({m.captured(1), m.captured(2).toLongLong(), end - m.captured(4).toDouble(), end});
+    }
+    return found;
+}
+
+// How many segments the test stream's playlist `name` lists.
+int segmentCount(const QString& name)
+{
+    return static_cast<int>(test_env::readFile(testStream().dir->file(u"hls/"_s + name)).count("#EXTINF:"));
 }
 
 // The HLS world: the API at the fake service, the stream at nginx.
@@ -90,8 +118,24 @@ public:
             if (!QFile::copy(testStream().dir->file(u"hls/"_s + name), nginx.www() + u"/hls/"_s + name))
                 return false;
         }
-        return true;
+        // The 640x480 variant's playlist, changed: a live window (no end list),
+        // and one whose fourth segment is not there.
+        const QByteArray variant = test_env::readFile(nginx.www() + u"/hls/v1.m3u8"_s);
+        QByteArray live = variant;
+        live.replace("#EXT-X-ENDLIST\n", "").replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
+        QByteArray broken = variant;
+        broken.replace("v1_003.ts", "missing_003.ts");
+        test_env::writeFile(nginx.www() + u"/hls/live.m3u8"_s, live);
+        test_env::writeFile(nginx.www() + u"/hls/broken.m3u8"_s, broken);
+        return live != variant && broken != variant;
     }
+
+    // nginx's access log from byte `from` on.
+    QString accessLog(qsizetype from = 0) const
+    {
+        return QString::fromUtf8(test_env::readFile(dir.file(u"nginx-access.log"_s)).mid(from));
+    }
+    qsizetype accessLogSize() const { return test_env::readFile(dir.file(u"nginx-access.log"_s)).size(); }
 
     void stop()
     {
@@ -99,7 +143,10 @@ public:
         service.stop();
     }
 
-    QString playlist(bool slow = false) const { return nginx.url((slow ? u"slow/"_s : QString()) + u"hls/master.m3u8"_s); }
+    QString playlist(bool slow = false, const QString& name = u"master.m3u8"_s) const
+    {
+        return nginx.url((slow ? u"slow/"_s : QString()) + u"hls/"_s + name);
+    }
     QString videoLink(const QString& id, const QString& query = {}) const
     {
         return service.url(u"video/"_s + id + u'/' + query);
@@ -237,21 +284,22 @@ TEST_F(HlsDownload, AnUnusableAnswerLogsNotFoundAndReturnsToIdle)
     EXPECT_TRUE(QDir(saveDir).isEmpty());
 }
 
-TEST_F(HlsDownload, StopLeavesAPlayablePartAndNoProcess)
+TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNextRun)
 {
     const QString id = videoId(8);
+    const int total = segmentCount(u"v1.m3u8"_s);
+    ASSERT_GE(total, kSeconds);
     world.service.putVideo(id, world.playlist(true), u"Slow"_s, kSeconds);
+    // Two connections: the segments end in pairs, so a stop lands between them.
+    AppSettings.hls_connections = 2;
     press(world.videoLink(id), saveDir);
     ASSERT_TRUE(RunState.http_download_running) << log().toStdString();
-    const qint64 tool = window->doscom->processId();
-    ASSERT_GT(tool, 0);
-    // The gauge moves with ffmpeg's progress against the length; the right
-    // panel shows the length.
     QDeadlineTimer limit(60000);
     while (window->gprg->value() < 15 && RunState.http_download_running && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_GE(window->gprg->value(), 15) << log().toStdString();
     ASSERT_TRUE(RunState.http_download_running) << "ended before the stop: " << log().toStdString();
+    // The gauge by the length saved; the right panel the length, the middle the amount.
     EXPECT_EQ(window->advbar_panel[2]->text(), u"0:00:06"_s);
     EXPECT_TRUE(window->advbar_panel[1]->text().endsWith(u" MB"_s));
 
@@ -260,13 +308,99 @@ TEST_F(HlsDownload, StopLeavesAPlayablePartAndNoProcess)
     waitIdle();
     EXPECT_EQ(logged.filter(kCanceled).size(), 1) << log().toStdString();
     EXPECT_EQ(logged.last(), kCanceled);
-    EXPECT_FALSE(processExists(tool));
-    const double part = peers::probeDuration(saveDir + id + u".mp4"_s);
-    EXPECT_GT(part, 0.5) << "the part already saved plays";
-    EXPECT_LT(part, kSeconds - 0.5);
+    const QString file = saveDir + id + u".mp4"_s;
+    const QString part = file + u".part"_s;
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QStringList saved = QDir(part).entryList({u"*.ts"_s}, QDir::Files);
+    ASSERT_GE(saved.size(), 1) << log().toStdString();
+    ASSERT_LT(saved.size(), total);
+    EXPECT_TRUE(QDir(part).entryList({u"*.tmp"_s}, QDir::Files).isEmpty()) << "a half segment stays unnamed";
+
+    // Parallel: two segment requests of the run overlapped in time, on two connections.
+    const QList<Request> firstRun = segmentRequests(world.accessLog(), u"/slow/hls/v1_"_s);
+    bool overlapped = false;
+    for (const Request& a : firstRun)
+        for (const Request& b : firstRun)
+            overlapped |= a.connection != b.connection && a.start <= b.start && b.start < a.end - 0.2;
+    EXPECT_TRUE(overlapped) << world.accessLog().toStdString();
+
+    // The second run fetches what is missing, and nothing else.
+    const qsizetype before = world.accessLogSize();
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_TRUE(logged.contains(u"[HLS] Continuing: %1 of %2 segments are already saved."_s.arg(saved.size()).arg(total)))
+        << log().toStdString();
+    const QList<Request> secondRun = segmentRequests(world.accessLog(before), u"/slow/hls/v1_"_s);
+    EXPECT_EQ(secondRun.size(), total - saved.size()) << world.accessLog(before).toStdString();
+    for (const Request& request : secondRun)
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            EXPECT_FALSE(request.path.endsWith(u"v1_%1.ts"_s.arg(saved[i].left(5).toInt(), 3, 10, QChar(u'0'))))
+                << request.path.toStdString();
+    EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(part)) << "removed once the file is written";
 }
 
-TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegmentsASocksProxyIsRefused)
+TEST_F(HlsDownload, AnAes128StreamIsDecryptedWithItsKeyFetchedOnce)
+{
+    const QString id = videoId(14);
+    world.service.putVideo(id, world.playlist(false, u"enc.m3u8"_s), u"Encrypted"_s, kSeconds);
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/enc.key"_s).size(), 1) << world.accessLog().toStdString();
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/enc_0"_s).size(), segmentCount(u"enc.m3u8"_s));
+}
+
+TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
+{
+    const QString id = videoId(15);
+    world.service.putVideo(id, world.playlist(false, u"broken.m3u8"_s), u"Broken"_s, kSeconds);
+    AppSettings.tries = 2;
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_TRUE(logged.contains(u"[Error] Segment 4 (%1) could not be downloaded: HTTP 404"_s.arg(
+        world.nginx.url(u"hls/missing_003.ts"_s))))
+        << log().toStdString();
+    EXPECT_EQ(logged.last(), u"[Error] Some errors were detected. Code: 1"_s) << log().toStdString();
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/missing_003.ts"_s).size(), 2) << world.accessLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(saveDir + id + u".mp4"_s));
+    EXPECT_TRUE(window->btn_download->isEnabled());
+    EXPECT_FALSE(RunState.http_download_running);
+    const QStringList kept = QDir(saveDir + id + u".mp4.part"_s).entryList({u"*.ts"_s}, QDir::Files);
+    EXPECT_FALSE(kept.isEmpty()) << "the segments saved stay";
+    EXPECT_FALSE(kept.contains(u"00003.ts"_s));
+
+    // Another stream into the same file: its segment list is not the one the
+    // folder belongs to, so it starts over instead of mixing in those segments.
+    const QString other = videoId(18);
+    world.service.putVideo(other, world.playlist(), u"Other"_s, kSeconds);
+    const qsizetype before = world.accessLogSize();
+    press(world.videoLink(other), saveDir + id);
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_TRUE(logged.filter(u"Continuing"_s).isEmpty()) << log().toStdString();
+    EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), segmentCount(u"v1.m3u8"_s));
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+}
+
+TEST_F(HlsDownload, AStreamTheFetcherDoesNotSaveIsHandedToFfmpeg)
+{
+    const QString id = videoId(19);
+    world.service.putVideo(id, world.playlist(false, u"frag.m3u8"_s), u"Fragmented"_s, kSeconds);
+    press(world.videoLink(id), saveDir);
+    waitIdle();
+    EXPECT_TRUE(logged.contains(u"[HLS] fragmented MP4 (#EXT-X-MAP): ffmpeg downloads this stream."_s))
+        << log().toStdString();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    const QString file = saveDir + id + u".mp4"_s;
+    EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(file + u".part"_s));
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/frag_init.mp4"_s).size(), 1);
+}
+
+TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegments)
 {
     if (const QString reason = peers::Tinyproxy::missingReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
@@ -284,18 +418,44 @@ TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegmentsASocksProxyIsRefused)
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
     const QString proxied = proxy.log();
-    EXPECT_TRUE(proxied.contains(u"/hls/master.m3u8"_s)) << proxied.toStdString();
-    EXPECT_TRUE(proxied.contains(u"/hls/v1.m3u8"_s)) << proxied.toStdString();
-    EXPECT_TRUE(proxied.contains(u"/hls/v1_000.ts"_s)) << proxied.toStdString();
+    for (const QString& name : {u"master.m3u8"_s, u"v1.m3u8"_s, u"v1_000.ts"_s, u"v1_005.ts"_s})
+        EXPECT_TRUE(proxied.contains(u"GET "_s + world.nginx.url(u"hls/"_s + name))) << proxied.toStdString();
+}
 
-    AppSettings.proxy_type = true;  // SOCKS4
-    QFile::remove(saveDir + id + u".mp4"_s);
+TEST_F(HlsDownload, ASocks4ProxyCarriesAVideoOnDemandALiveStreamIsRefused)
+{
+    if (const QString reason = peers::Dante::missingReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    peers::Dante socks;
+    ASSERT_TRUE(socks.start(world.dir)) << socks.log().toStdString();
+    const QString id = videoId(16);
+    world.service.putVideo(id, world.playlist(), u"Socks"_s, kSeconds);
+    AppSettings.proxy_using = true;
+    AppSettings.proxy_type = true;
+    AppSettings.proxy_address = u"127.0.0.1"_s;
+    AppSettings.proxy_port = static_cast<quint16>(socks.port());
+
     press(world.videoLink(id), saveDir);
-    EXPECT_EQ(logged, QStringList{u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or "
-                                  u"turn the proxy off."_s});
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    // dante logs a relayed connection as "tcp/connect [: client proxy -> proxy-side target";
+    // the playlists and segments came from nginx through it.
+    const QString relayed = u" 127.0.0.1.%1\n"_s.arg(world.nginx.httpPort());
+    EXPECT_GE(socks.log().count(relayed), 2) << socks.log().toStdString();
+
+    // ffmpeg, which saves live streams, speaks no SOCKS: refused, nothing written.
+    const QString live = videoId(17);
+    world.service.putVideo(live, world.playlist(false, u"live.m3u8"_s), u"Live"_s, kSeconds);
+    press(world.videoLink(live), saveDir);
+    waitIdle();
+    EXPECT_TRUE(logged.contains(u"[Error] ffmpeg cannot download through a SOCKS proxy. Choose an HTTP proxy or "
+                                u"turn the proxy off."_s))
+        << log().toStdString();
+    EXPECT_EQ(logged.last(), u"[Error] Some errors were detected. Code: 1"_s);
+    EXPECT_FALSE(QFileInfo::exists(saveDir + live + u".mp4"_s));
+    EXPECT_FALSE(QFileInfo::exists(saveDir + live + u".mp4.part"_s));
     EXPECT_TRUE(window->btn_download->isEnabled());
-    EXPECT_FALSE(RunState.http_download_running);
-    EXPECT_TRUE(QDir(saveDir).isEmpty());
 }
 
 // The title from the service's video information names the file: a link typed
@@ -359,7 +519,7 @@ TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
 }
 
 // `kovinta --download` with a video link: exit status 0 and the file; SIGINT
-// ends ffmpeg cleanly (a playable part) and the program with 130.
+// stops the segments' transfers, keeps the saved ones and ends the program with 130.
 class HlsHeadless : public ::testing::Test {
 protected:
     void SetUp() override
@@ -387,7 +547,7 @@ protected:
     QString saveDir;
 };
 
-TEST_F(HlsHeadless, DownloadsAndASignalLeavesAPlayablePart)
+TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
 {
     const QString id = videoId(10);
     world.service.putVideo(id, world.playlist(), u"Headless"_s, kSeconds);
@@ -401,16 +561,14 @@ TEST_F(HlsHeadless, DownloadsAndASignalLeavesAPlayablePart)
 
     const QString slow = videoId(11);
     world.service.putVideo(slow, world.playlist(true), u"Slow"_s, kSeconds);
-    const QString accessLog = world.dir.file(u"nginx-access.log"_s);
-    const qsizetype logBefore = test_env::readFile(accessLog).size();
     QProcess stopped;
     start(stopped, {u"--download"_s, world.videoLink(slow), u"--save"_s, saveDir});
     ASSERT_TRUE(stopped.waitForStarted());
-    // Once ffmpeg has asked for the third segment: the first two are in (the
-    // limit only keeps a broken build from hanging the run).
+    // Once a segment is saved (the limit only keeps a broken build from hanging the run).
     const QString file = saveDir + slow + u".mp4"_s;
+    const QString part = file + u".part"_s;
     QDeadlineTimer limit(60000);
-    while (!test_env::readFile(accessLog).mid(logBefore).contains("_002.ts") && !limit.hasExpired() &&
+    while (QDir(part).entryList({u"*.ts"_s}, QDir::Files).isEmpty() && !limit.hasExpired() &&
            stopped.state() == QProcess::Running)
         QThread::msleep(20);
     ASSERT_EQ(stopped.state(), QProcess::Running);
@@ -419,9 +577,10 @@ TEST_F(HlsHeadless, DownloadsAndASignalLeavesAPlayablePart)
     const QString stoppedOut = QString::fromUtf8(stopped.readAllStandardOutput());
     EXPECT_EQ(stopped.exitCode(), 130) << stoppedOut.toStdString() << stopped.readAllStandardError().toStdString();
     EXPECT_TRUE(stoppedOut.endsWith(kCanceled + u'\n')) << stoppedOut.toStdString();
-    const double part = peers::probeDuration(file);
-    EXPECT_GT(part, 0) << "the part already saved plays";
-    EXPECT_LT(part, kSeconds - 0.5);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const qsizetype saved = QDir(part).entryList({u"*.ts"_s}, QDir::Files).size();
+    EXPECT_GE(saved, 1) << "the segments saved stay for the next run";
+    EXPECT_LT(saved, segmentCount(u"v1.m3u8"_s));
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)

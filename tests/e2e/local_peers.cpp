@@ -183,7 +183,10 @@ pid %1/nginx.pid;
 error_log %1/nginx-error.log info;
 events { worker_connections 64; }
 http {
-    access_log %1/nginx-access.log;
+    # The connection's number and the request's end and length in seconds:
+    # requests of one client that overlap in time came over parallel connections.
+    log_format peers '$remote_addr "$request" $status $body_bytes_sent conn=$connection end=$msec took=$request_time';
+    access_log %1/nginx-access.log peers;
     client_body_temp_path %2/body;
     proxy_temp_path %2/proxy;
     fastcgi_temp_path %2/fastcgi;
@@ -452,6 +455,52 @@ bool makeHls(const QString& folder, int seconds)
     }
     QFile file(folder + QStringLiteral("/master.m3u8"));
     return file.open(QIODevice::WriteOnly) && file.write(master) == master.size();
+}
+
+bool makeEncryptedHls(const QString& folder, int seconds)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile key(folder + QStringLiteral("/enc.key"));
+    if (!key.open(QIODevice::WriteOnly) || key.write(QByteArray::fromHex("00112233445566778899aabbccddeeff")) != 16)
+        return false;
+    key.close();
+    // No IV line: each segment's sequence number is its IV.
+    const QString keyInfo = folder + QStringLiteral("/enc.keyinfo");
+    if (!writeText(keyInfo, QStringLiteral("enc.key\n%1/enc.key\n").arg(folder)))
+        return false;
+    const QString duration = QString::number(seconds);
+    return runToEnd(findProgram(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(duration),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=duration=%1").arg(duration), QStringLiteral("-c:v"),
+                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                     QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                     QStringLiteral("-shortest"), QStringLiteral("-f"), QStringLiteral("hls"),
+                     QStringLiteral("-hls_time"), QStringLiteral("1"), QStringLiteral("-hls_playlist_type"),
+                     QStringLiteral("vod"), QStringLiteral("-hls_key_info_file"), keyInfo,
+                     QStringLiteral("-hls_segment_filename"), folder + QStringLiteral("/enc_%03d.ts"),
+                     folder + QStringLiteral("/enc.m3u8")});
+}
+
+bool makeFragmentedHls(const QString& folder, int seconds)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString duration = QString::number(seconds);
+    return runToEnd(findProgram(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(duration),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-f"),
+                     QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("1"),
+                     QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_type"),
+                     QStringLiteral("fmp4"), QStringLiteral("-hls_fmp4_init_filename"), QStringLiteral("frag_init.mp4"),
+                     QStringLiteral("-hls_segment_filename"), folder + QStringLiteral("/frag_%03d.m4s"),
+                     folder + QStringLiteral("/frag.m3u8")});
 }
 
 double probeDuration(const QString& file)

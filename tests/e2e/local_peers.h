@@ -132,6 +132,13 @@ bool makeMedia(const QString& mp4, const QString& flv, int seconds);
 // An HLS stream of `seconds` in `folder` (created): two variants, 160x120 and
 // 320x240, in one-second segments, and master.m3u8 naming both.
 bool makeHls(const QString& folder, int seconds);
+// An AES-128 encrypted stream of `seconds` in `folder`: enc.m3u8 (a media
+// playlist), enc_000.ts ..., and its key enc.key beside them; no IV is given,
+// so each segment's sequence number is its IV.
+bool makeEncryptedHls(const QString& folder, int seconds);
+// A stream of `seconds` in `folder` in fragmented MP4: frag.m3u8 with an
+// #EXT-X-MAP of frag_init.mp4, and frag_000.m4s ...
+bool makeFragmentedHls(const QString& folder, int seconds);
 // The duration ffprobe reads from `file`, or a negative number.
 double probeDuration(const QString& file);
 

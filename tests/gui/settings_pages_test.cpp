@@ -225,6 +225,24 @@ TEST_F(SettingsPages, TheTimeoutIsStoredAsTypedAndAnEmptyFieldGivesItsMinimum)
     EXPECT_EQ(int{AppSettings.timeout}, 0);
 }
 
+TEST_F(SettingsPages, HlsConnectionsShowTheFilesNumberAndAreStoredAsTypedWithin1To16)
+{
+    writeIni("[Main]\nhls connections=7\n");
+    openShown();
+    openSettings();
+    EXPECT_EQ(window->se_hls_connections->value(), 7);
+    typeInto(window->se_hls_connections, QStringLiteral("12"));
+    EXPECT_EQ(int{AppSettings.hls_connections}, 12);
+    typeInto(window->se_hls_connections, QStringLiteral("40"));  // the field takes no more than 16
+    tabOut(window->se_hls_connections);
+    EXPECT_LE(int{AppSettings.hls_connections}, 16);
+    EXPECT_EQ(window->se_hls_connections->value(), int{AppSettings.hls_connections});
+    typeInto(window->se_hls_connections, QStringLiteral("3"));
+    tabOut(window->se_hls_connections);
+    shutDown();
+    EXPECT_TRUE(iniHas(readIni(), "hls connections=3")) << readIni().toStdString();
+}
+
 TEST_F(SettingsPages, AStoredSpeedOutsideItsBoundsBecomesTheNearerBoundWhenTheHttpPageIsFirstShown)
 {
     const struct {

@@ -17,6 +17,7 @@ inline TAppSettings documentedDefaults()
     s.language = 0;
     s.timeout = 60;
     s.tries = 3;
+    s.hls_connections = 4;
     s.get_name_timeout = 4;
     s.rtmpdump_binary = QStringLiteral("rtmpdump");
     s.wget_binary = QStringLiteral("wget");
@@ -70,6 +71,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(auto_start_downloading)
     KOVINTA_FIELD(timeout)
     KOVINTA_FIELD(tries)
+    KOVINTA_FIELD(hls_connections)
     KOVINTA_FIELD(rtmpdump_binary)
     KOVINTA_FIELD(wget_binary)
     KOVINTA_FIELD(ffmpeg_binary)

@@ -126,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                      s.proxy_port = 65535;
                      s.wget_speed = -32768;
                  }},
+        LoadCase{"hls_connections_as_given", "[Main]\nhls connections=16\n",
+                 [](TAppSettings& s) { s.hls_connections = 16; }},
+        // 0 would fetch nothing, and many connections only make servers refuse.
+        LoadCase{"hls_connections_held_within_1_to_16", "[Main]\nhls connections=0\n",
+                 [](TAppSettings& s) { s.hls_connections = 1; }},
+        LoadCase{"hls_connections_above_16_are_16", "[Main]\nhls connections=200\n",
+                 [](TAppSettings& s) { s.hls_connections = 16; }},
         LoadCase{"numbers_out_of_range_give_default",
                  "[Main]\ntimeout=256\ntries=-1\n[Proxy]\nproxy port=65536\n[Http]\nwget speed=32768\n"
                  "[Other]\nget name timeout=99999999999999999999\n",

@@ -1,0 +1,447 @@
+#include "download/hls_downloader.h"
+
+#include "download/ffmpeg_command.h"
+#include "download/hls_playlist.h"
+#include "download/hls_remux_command.h"
+#include "download/process_runner.h"
+#include "naming/proxy_string.h"
+#include "settings/app_settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kManifest = QStringLiteral("manifest");
+const QString kLocalPlaylist = QStringLiteral("local.m3u8");
+constexpr int kFailedExitCode = 1;
+
+QString segmentFileName(qsizetype index)
+{
+    return QStringLiteral("%1.ts").arg(index, 5, 10, QLatin1Char('0'));
+}
+
+// An address as the log shows it: no query, which often carries a token.
+QString shownAddress(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+}
+
+bool isSocks(const QString& proxy)
+{
+    return proxy.startsWith(QLatin1String("socks="));
+}
+
+// AES-128-CBC with PKCS#7 padding, as HLS encrypts whole segments.
+std::optional<QByteArray> decryptAes128(const QByteArray& data, const QByteArray& key, const QByteArray& iv)
+{
+    if (key.size() != 16 || iv.size() != 16)
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                           &EVP_CIPHER_CTX_free);
+    if (!context)
+        return std::nullopt;
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
+    const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.constData());
+    if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, keyBytes, ivBytes) != 1)
+        return std::nullopt;
+    QByteArray plain(data.size() + 16, Qt::Uninitialized);
+    int written = 0;
+    int last = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (EVP_DecryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(data.constData()),
+                          static_cast<int>(data.size())) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out + written, &last) != 1)
+        return std::nullopt;
+    plain.truncate(written + last);
+    return plain;
+}
+
+// Writes `bytes` to a temporary name in `folder` and renames it to `name` once
+// it is whole: a stop or a crash mid-write never leaves a file that counts.
+QString writeWhole(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        const QString error = file.errorString();
+        file.remove();
+        return temporary + QStringLiteral(": ") + error;
+    }
+    file.close();
+    QFile::remove(path);
+    if (!QFile::rename(temporary, path))
+        return path + QStringLiteral(": cannot rename");
+    return {};
+}
+
+QByteArray manifestText(const HlsPlaylist& playlist)
+{
+    return "kovinta hls partial download 1\nsegments " + segmentListDigest(playlist) + "\ncount " +
+           QByteArray::number(playlist.segments.size()) + '\n';
+}
+
+// Removes what an earlier download left in the partial folder; files of other
+// names (not ours) stay.
+void clearPartialFolder(const QString& folder)
+{
+    QDir dir(folder);
+    const QStringList ours = dir.entryList({QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"),
+                                            QStringLiteral("*.tmp"), kManifest, kLocalPlaylist},
+                                           QDir::Files | QDir::Hidden);
+    for (const QString& name : ours)
+        dir.remove(name);
+}
+
+}  // namespace
+
+FetchOptions hlsFetchOptions(const TAppSettings& settings)
+{
+    FetchOptions options;
+    options.proxy = Proxy_string(settings);
+    if (settings.proxy_using) {
+        options.proxyUsername = settings.proxy_username;
+        options.proxyPassword = settings.proxy_password;
+    }
+    options.userAgent = settings.user_agent;
+    if (!settings.site_host.isEmpty())
+        options.referrer = QStringLiteral("https://") + settings.site_host + QLatin1Char('/');
+    options.timeoutSeconds = settings.timeout;
+    options.tries = settings.tries;
+    options.connections = settings.hls_connections;
+    return options;
+}
+
+// One start's state, shared by the window's thread and the worker.
+struct HlsDownloader::Run {
+    explicit Run(const FetchOptions& options) : fetcher(options) {}
+    SegmentFetcher fetcher;
+};
+
+HlsDownloader::HlsDownloader(QObject* parent) : QObject(parent), m_join(new ProcessRunner(this))
+{
+    connect(m_join, &ProcessRunner::terminated, this, &HlsDownloader::joinEnded);
+    connect(m_join, &ProcessRunner::startFailed, this, &HlsDownloader::toolStartFailed);
+    connect(m_join, &ProcessRunner::newLine, this, [this](const QString& line, OutputType type) {
+        if (type == otEntireLine && !line.trimmed().isEmpty())
+            m_joinError = line.trimmed();
+    });
+}
+
+HlsDownloader::~HlsDownloader()
+{
+    if (m_run)
+        m_run->fetcher.cancel();
+    joinWorker();
+}
+
+void HlsDownloader::joinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void HlsDownloader::post(const std::shared_ptr<Run>& run, std::function<void()> step)
+{
+    // Runs on the object's thread, and only while `run` is still the current
+    // one: what a stopped run's worker posts after the stop is dropped.
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak = std::weak_ptr<Run>(run), step = std::move(step)] {
+            const std::shared_ptr<Run> current = weak.lock();
+            if (current && current == m_run)
+                step();
+        },
+        Qt::QueuedConnection);
+}
+
+void HlsDownloader::start(const HlsJob& job)
+{
+    if (m_run)
+        m_run->fetcher.cancel();
+    m_join->stop();
+    joinWorker();  // a cancelled worker is already on its way out
+    m_job = job;
+    m_job.fetch.connections = std::clamp(m_job.fetch.connections, 1, 16);
+    m_run = std::make_shared<Run>(m_job.fetch);
+    m_running = true;
+    m_joining = false;
+    m_worker = std::thread([this, run = m_run] { work(run); });
+}
+
+void HlsDownloader::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (m_joining) {
+        m_join->stop();  // its terminated() ends the run
+        return;
+    }
+    // The worker notices at once; nothing it posts from now on is acted on
+    // (post() drops it), and it is not waited for here.
+    if (m_run)
+        m_run->fetcher.cancel();
+    m_run.reset();
+    const QString folder = partialFolder(m_job.outputFile);
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder] {
+            joinWorker();
+            if (QFileInfo(folder).isDir())  // not yet made when the playlist was still on its way
+                Q_EMIT logMessage(Msg::HlsPartKept, {folder});
+            Q_EMIT finished(ProcessRunner::StoppedExitCode);
+        },
+        Qt::QueuedConnection);
+}
+
+void HlsDownloader::end(int exitCode)
+{
+    m_running = false;
+    m_joining = false;
+    m_run.reset();
+    joinWorker();
+    Q_EMIT finished(exitCode);
+}
+
+void HlsDownloader::work(std::shared_ptr<Run> run)
+{
+    SegmentFetcher& fetcher = run->fetcher;
+    const HlsJob job = m_job;  // copied before the thread starts using it
+    const auto fail = [&](Msg id, const QStringList& arguments) {
+        post(run, [this, id, arguments] {
+            Q_EMIT logMessage(id, arguments);
+            end(kFailedExitCode);
+        });
+    };
+
+    // The playlist, and the variant's when it is a master playlist.
+    const auto fetchPlaylist = [&](const QUrl& url, HlsPlaylist& playlist) {
+        QByteArray text;
+        const FetchEnd fetched = fetcher.run({FetchJob{url}}, [&text](qsizetype, QByteArray& body) {
+            text = std::move(body);
+            return QString();
+        });
+        if (fetched == FetchEnd::Cancelled)
+            return false;
+        if (fetched == FetchEnd::Failed) {
+            fail(Msg::HlsPlaylistFailed, {shownAddress(url), fetcher.failure().reason});
+            return false;
+        }
+        playlist = parseHlsPlaylist(text, url);
+        if (playlist.kind == HlsPlaylist::Kind::Invalid) {
+            fail(Msg::HlsPlaylistFailed, {shownAddress(url), playlist.error});
+            return false;
+        }
+        return true;
+    };
+    HlsPlaylist playlist;
+    if (!fetchPlaylist(QUrl(job.playlist), playlist))
+        return;
+    if (playlist.kind == HlsPlaylist::Kind::Master) {
+        const QUrl variant = bestVariant(playlist.variants).url;
+        if (!fetchPlaylist(variant, playlist))
+            return;
+        if (playlist.kind != HlsPlaylist::Kind::Media) {
+            fail(Msg::HlsPlaylistFailed, {shownAddress(variant), QStringLiteral("a master playlist in a master playlist")});
+            return;
+        }
+    }
+    if (const QString obstacle = segmentDownloadObstacle(playlist); !obstacle.isEmpty()) {
+        const bool socks = isSocks(job.fetch.proxy);
+        post(run, [this, obstacle, socks] {
+            m_running = false;
+            m_run.reset();
+            joinWorker();
+            if (socks) {
+                // ffmpeg's HTTP client knows HTTP proxies only; handed nothing
+                // it would go direct, past the proxy the user asked for.
+                Q_EMIT logMessage(Msg::FfmpegCannotUseSocks, {});
+                Q_EMIT finished(kFailedExitCode);
+            } else {
+                Q_EMIT handOver(obstacle);
+            }
+        });
+        return;
+    }
+
+    // The partial folder: kept when its manifest names this segment list.
+    const QString folder = partialFolder(job.outputFile);
+    const QByteArray manifest = manifestText(playlist);
+    QFile existing(folder + QLatin1Char('/') + kManifest);
+    const bool resumable = existing.open(QIODevice::ReadOnly) && existing.readAll() == manifest;
+    existing.close();
+    if (!QDir().mkpath(folder)) {
+        fail(Msg::HlsWriteFailed, {folder});
+        return;
+    }
+    if (!resumable) {
+        clearPartialFolder(folder);
+        if (const QString error = writeWhole(folder, kManifest, manifest); !error.isEmpty()) {
+            fail(Msg::HlsWriteFailed, {error});
+            return;
+        }
+    }
+
+    const qsizetype count = playlist.segments.size();
+    const double total = job.durationSeconds > 0 ? job.durationSeconds : playlist.totalDuration();
+    QList<qsizetype> missing;
+    double doneSeconds = 0;
+    qint64 savedBytes = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QFileInfo file(folder + QLatin1Char('/') + segmentFileName(i));
+        if (resumable && file.isFile()) {
+            doneSeconds += playlist.segments[i].duration;
+            savedBytes += file.size();
+        } else {
+            missing.append(i);
+        }
+    }
+    const qsizetype already = count - missing.size();
+    const int connections = job.fetch.connections;
+    post(run, [this, count, total, already, connections] {
+        Q_EMIT logMessage(Msg::HlsSegments, {QString::number(count), formatDuration(total), QString::number(connections)});
+        if (already > 0)
+            Q_EMIT logMessage(Msg::HlsResuming, {QString::number(already), QString::number(count)});
+    });
+
+    // Progress: the gauge by the length saved (by count when the playlist
+    // gives no durations), the middle panel the bytes, the right the length.
+    const QLocale locale = QLocale::system();
+    qint64 bytes = savedBytes;
+    qsizetype doneCount = already;
+    QElapsedTimer sincePost;
+    sincePost.start();
+    const auto report = [&](bool force) {
+        if (!force && sincePost.elapsed() < 200)
+            return;
+        sincePost.restart();
+        ProgressUpdate update;
+        const double fraction = total > 0 ? doneSeconds / total : count > 0 ? double(doneCount) / count : 0;
+        update.gauge = std::clamp(static_cast<int>(fraction * 100), 0, 100);
+        update.downloaded = formatMegabytes(double(bytes) / 1048576.0, locale);
+        if (total > 0)
+            update.total = formatDuration(total);
+        post(run, [this, update] { Q_EMIT progress(update); });
+    };
+    report(true);
+
+    // The keys, once for each address.
+    QHash<QUrl, QByteArray> keys;
+    QList<FetchJob> keyJobs;
+    for (const qsizetype i : missing) {
+        const HlsKey& key = playlist.segments[i].key;
+        if (key.method == HlsKey::Method::Aes128 && !keys.contains(key.url)) {
+            keys.insert(key.url, {});
+            keyJobs.append(FetchJob{key.url});
+        }
+    }
+    if (!keyJobs.isEmpty()) {
+        const FetchEnd fetched = fetcher.run(keyJobs, [&](qsizetype i, QByteArray& body) {
+            if (body.size() != 16)
+                return QStringLiteral("%1 bytes, not 16").arg(body.size());
+            keys[keyJobs[i].url] = body;
+            return QString();
+        });
+        if (fetched == FetchEnd::Cancelled)
+            return;
+        if (fetched == FetchEnd::Failed) {
+            fail(Msg::HlsKeyFailed, {shownAddress(keyJobs[fetcher.failure().job].url), fetcher.failure().reason});
+            return;
+        }
+    }
+
+    // The segments.
+    QList<FetchJob> jobs;
+    for (const qsizetype i : missing) {
+        const HlsSegment& segment = playlist.segments[i];
+        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength});
+    }
+    const FetchEnd fetched = fetcher.run(
+        jobs,
+        [&](qsizetype j, QByteArray& body) {
+            const qsizetype i = missing[j];
+            const HlsSegment& segment = playlist.segments[i];
+            if (segment.key.method == HlsKey::Method::Aes128) {
+                std::optional<QByteArray> plain = decryptAes128(body, keys.value(segment.key.url), segmentIv(segment));
+                if (!plain)
+                    return QStringLiteral("cannot be decrypted");
+                body = std::move(*plain);
+            }
+            if (const QString error = writeWhole(folder, segmentFileName(i), body); !error.isEmpty())
+                return error;
+            doneSeconds += segment.duration;
+            ++doneCount;
+            report(true);
+            return QString();
+        },
+        [&](qint64 received) {
+            bytes += received;
+            report(false);
+        });
+    if (fetched == FetchEnd::Cancelled)
+        return;
+    if (fetched == FetchEnd::Failed) {
+        const qsizetype i = missing.value(fetcher.failure().job, -1);
+        if (i < 0) {
+            fail(Msg::HlsWriteFailed, {fetcher.failure().reason});
+            return;
+        }
+        fail(Msg::HlsSegmentFailed,
+             {QString::number(i + 1), shownAddress(playlist.segments[i].url), fetcher.failure().reason});
+        return;
+    }
+
+    QList<QString> names;
+    for (qsizetype i = 0; i < count; ++i)
+        names.append(segmentFileName(i));
+    if (const QString error = writeWhole(folder, kLocalPlaylist, localPlaylist(playlist, names)); !error.isEmpty()) {
+        fail(Msg::HlsWriteFailed, {error});
+        return;
+    }
+    const QString local = folder + QLatin1Char('/') + kLocalPlaylist;
+    post(run, [this, local] { startJoin(local); });
+}
+
+void HlsDownloader::startJoin(const QString& localPlaylist)
+{
+    joinWorker();
+    m_joining = true;
+    m_joinError.clear();
+    Q_EMIT logMessage(Msg::HlsJoining, {});
+    // On SIGINT ffmpeg finishes the MP4 it writes; the output of a stopped
+    // join is removed anyway, the segments stay for the next run.
+    m_join->start(hlsRemuxCommandLine(m_job.ffmpegPath, localPlaylist, m_job.outputFile), GracefulStop{SIGINT, 5000});
+}
+
+void HlsDownloader::joinEnded(int exitCode)
+{
+    if (!m_joining)
+        return;
+    const QString folder = partialFolder(m_job.outputFile);
+    if (exitCode == 0) {
+        clearPartialFolder(folder);
+        QDir().rmdir(folder);  // left when it holds files of other names
+        end(0);
+        return;
+    }
+    QFile::remove(m_job.outputFile);  // a half-written MP4 plays badly or not at all
+    if (exitCode == ProcessRunner::StoppedExitCode) {
+        Q_EMIT logMessage(Msg::HlsPartKept, {folder});
+    } else if (exitCode != ProcessRunner::StartFailedExitCode) {
+        Q_EMIT logMessage(Msg::HlsJoinFailed, {m_joinError});
+    }
+    end(exitCode);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/messages.h"
+#include "download/segment_fetcher.h"
+#include "download/tool_output.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <thread>
+
+class ProcessRunner;
+struct TAppSettings;
+
+// What one HLS download needs.
+struct HlsJob {
+    QString playlist;    // master or media playlist, http:// or https://
+    QString outputFile;  // the .mp4
+    QString ffmpegPath;  // already resolved (tool_path.h), for the join
+    double durationSeconds = 0;  // the service's length; 0: the playlist's
+    FetchOptions fetch;
+};
+
+// The fetch options from the settings: proxy (Proxy_string), its user name and
+// password, user agent, the service's referrer, time-out, tries, connections.
+FetchOptions hlsFetchOptions(const TAppSettings& settings);
+
+// Saves a video-on-demand HLS stream: fetches the playlist, then its segments
+// over several connections (SegmentFetcher, on a worker thread) into the
+// partial folder "<output>.part/", decrypting AES-128 segments, and joins them
+// with ffmpeg into the output. The folder's manifest names the segment list it
+// belongs to: the next download of the same stream into the same file fetches
+// only the segments still missing; a different stream starts over. The folder
+// is removed once the MP4 is written.
+//
+// A live playlist (no end list) or one the fetcher cannot save is handed back
+// through handOver() for ffmpeg to download as it stands.
+//
+// Every start is answered by exactly one finished() or handOver(). All signals
+// come on the thread that owns the object; stop() never blocks.
+class HlsDownloader final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HlsDownloader(QObject* parent = nullptr);
+    ~HlsDownloader() override;
+
+    void start(const HlsJob& job);
+    // Cancels every transfer at once (or stops the join) and keeps the partial
+    // folder; finished(ProcessRunner::StoppedExitCode) follows.
+    void stop();
+    // From start() until stop() or the end.
+    bool isRunning() const { return m_running; }
+
+    static QString partialFolder(const QString& outputFile) { return outputFile + QStringLiteral(".part"); }
+
+Q_SIGNALS:
+    // A line for the log: the catalogue's text with `arguments` filled in.
+    void logMessage(Msg id, const QStringList& arguments);
+    void progress(const ProgressUpdate& update);
+    // 0 written; ProcessRunner::StoppedExitCode stopped; anything else failed
+    // (the reason was logged before).
+    void finished(int exitCode);
+    // The playlist is not one the fetcher saves (`reason`); ffmpeg should.
+    void handOver(const QString& reason);
+    // ffmpeg could not be started for the join: the command line.
+    void toolStartFailed(const QString& commandLine);
+
+private:
+    struct Run;
+    void work(std::shared_ptr<Run> run);
+    void post(const std::shared_ptr<Run>& run, std::function<void()> step);
+    void joinWorker();
+    void startJoin(const QString& localPlaylist);
+    void joinEnded(int exitCode);
+    void end(int exitCode);
+
+    HlsJob m_job;
+    std::shared_ptr<Run> m_run;
+    std::thread m_worker;
+    ProcessRunner* m_join = nullptr;
+    QString m_joinError;
+    bool m_running = false;
+    bool m_joining = false;
+};

@@ -1,0 +1,267 @@
+#include "download/segment_fetcher.h"
+
+#include "naming/proxy_string.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    SegmentFetcher* fetcher = nullptr;
+    qsizetype job = -1;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    QByteArray url;
+    QByteArray range;
+    QByteArray body;
+    const std::function<void(qint64)>* received = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (headers)
+            curl_slist_free_all(headers);
+    }
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.fetcher->cancelled())
+        return 0;  // anything but the size ends the transfer
+    const size_t bytes = size * count;
+    transfer.body.append(data, static_cast<qsizetype>(bytes));
+    if (*transfer.received)
+        (*transfer.received)(static_cast<qint64>(bytes));
+    return bytes;
+}
+
+struct Waiting {
+    qsizetype job;
+    Clock::time_point notBefore;
+};
+
+}  // namespace
+
+SegmentFetcher::SegmentFetcher(FetchOptions options) : m_options(std::move(options))
+{
+    initialiseCurlOnce();
+    m_options.connections = std::clamp(m_options.connections, 1, 16);
+    m_options.tries = std::max(1, m_options.tries);
+    CURLM* multi = curl_multi_init();
+    m_multi = multi;
+    if (multi) {
+        const long connections = m_options.connections;
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
+        curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, connections);
+        // One connection for each transfer: over HTTP/2 libcurl would otherwise
+        // put them all on one connection, and the speed limits of video
+        // services' servers apply to each connection.
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_NOTHING));
+    }
+}
+
+SegmentFetcher::~SegmentFetcher()
+{
+    const std::lock_guard lock(m_multiLock);
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_multi = nullptr;
+}
+
+void SegmentFetcher::cancel()
+{
+    m_cancelled = true;
+    const std::lock_guard lock(m_multiLock);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QString(qsizetype, QByteArray&)>& done,
+                             const std::function<void(qint64)>& received)
+{
+    m_failure = {};
+    auto* const multi = static_cast<CURLM*>(m_multi);
+    if (!multi) {
+        m_failure.reason = QStringLiteral("libcurl could not start");
+        return FetchEnd::Failed;
+    }
+    const QByteArray proxy = curlProxyAddress(m_options.proxy);
+    const QByteArray proxyUser = m_options.proxyUsername.toUtf8();
+    const QByteArray proxyPassword = m_options.proxyPassword.toUtf8();
+    const QByteArray agent = m_options.userAgent.toUtf8();
+    const QByteArray referrer = m_options.referrer.toUtf8();
+
+    std::deque<Waiting> waiting;
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        waiting.push_back({i, Clock::time_point{}});
+    std::vector<int> attempts(static_cast<size_t>(jobs.size()), 0);
+    std::vector<std::unique_ptr<Transfer>> active;
+
+    const auto start = [&](qsizetype job) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->fetcher = this;
+        transfer->job = job;
+        transfer->received = &received;
+        transfer->url = jobs[job].url.toEncoded();
+        transfer->easy = curl_easy_init();
+        CURL* const curl = transfer->easy;
+        if (!curl)
+            return false;
+        curl_easy_setopt(curl, CURLOPT_URL, transfer->url.constData());
+        curl_easy_setopt(curl, CURLOPT_PRIVATE, transfer.get());
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->error);
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+        if (!referrer.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_REFERER, referrer.constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        if (m_options.timeoutSeconds > 0) {
+            const long timeout = m_options.timeoutSeconds;
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+        }
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+        // As ffmpeg's -http_proxy "": no proxy named, none taken from the environment.
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+        if (!proxy.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+            if (!proxyUser.isEmpty())
+                curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            if (!proxyPassword.isEmpty())
+                curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+        const FetchJob& spec = jobs[job];
+        if (spec.rangeLength >= 0) {
+            transfer->range = QByteArray::number(spec.rangeOffset) + '-' +
+                              QByteArray::number(spec.rangeOffset + std::max<qint64>(spec.rangeLength, 1) - 1);
+            curl_easy_setopt(curl, CURLOPT_RANGE, transfer->range.constData());
+        }
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+            return false;
+        active.push_back(std::move(transfer));
+        return true;
+    };
+
+    const auto finishActive = [&] {
+        for (const auto& transfer : active)
+            curl_multi_remove_handle(multi, transfer->easy);
+        active.clear();
+    };
+
+    FetchEnd end = FetchEnd::Complete;
+    while (true) {
+        if (m_cancelled) {
+            end = FetchEnd::Cancelled;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        // Start what may start: a retry waits a moment, the others go in order.
+        for (auto it = waiting.begin();
+             it != waiting.end() && active.size() < static_cast<size_t>(m_options.connections);) {
+            if (it->notBefore > now) {
+                ++it;
+                continue;
+            }
+            const qsizetype job = it->job;
+            it = waiting.erase(it);
+            if (!start(job)) {
+                m_failure = {job, QStringLiteral("libcurl could not start a transfer")};
+                end = FetchEnd::Failed;
+                break;
+            }
+        }
+        if (end != FetchEnd::Complete)
+            break;
+        if (active.empty() && waiting.empty())
+            break;
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            const CURLcode code = message->data.result;
+            long status = 0;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+            curl_multi_remove_handle(multi, message->easy_handle);
+            const auto owned = std::find_if(active.begin(), active.end(),
+                                            [transfer](const auto& t) { return t.get() == transfer; });
+            if (owned == active.end())
+                continue;
+            std::unique_ptr<Transfer> finished = std::move(*owned);
+            active.erase(owned);
+            if (m_cancelled)
+                continue;
+
+            const qsizetype job = finished->job;
+            const FetchJob& spec = jobs[job];
+            QString problem;
+            if (code != CURLE_OK) {
+                problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
+            } else if (status < 200 || status > 299) {
+                problem = QStringLiteral("HTTP %1").arg(status);
+            } else if (spec.rangeLength >= 0 && status == 200) {
+                // A server that ignores the Range header sends the whole file.
+                finished->body = finished->body.mid(spec.rangeOffset, spec.rangeLength);
+            }
+            if (problem.isEmpty()) {
+                const QString error = done(job, finished->body);
+                if (!error.isEmpty()) {
+                    m_failure = {job, error};
+                    end = FetchEnd::Failed;
+                }
+                continue;
+            }
+            const int tried = ++attempts[static_cast<size_t>(job)];
+            if (tried >= m_options.tries) {
+                m_failure = {job, problem};
+                end = FetchEnd::Failed;
+                continue;
+            }
+            // A retry goes first, after a pause that grows with each failure.
+            waiting.push_front({job, Clock::now() + std::chrono::milliseconds(500 * tried)});
+        }
+        if (end != FetchEnd::Complete)
+            break;
+        if (active.empty() && waiting.empty())
+            break;
+
+        // Sleep until a socket wakes, a retry is due or cancel() calls.
+        int waitMs = 1000;
+        if (active.size() < static_cast<size_t>(m_options.connections))
+            for (const Waiting& w : waiting) {
+                const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(w.notBefore - Clock::now());
+                waitMs = std::clamp(static_cast<int>(due.count()), 0, waitMs);
+            }
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    finishActive();
+    if (m_cancelled && end != FetchEnd::Failed)
+        end = FetchEnd::Cancelled;
+    return end;
+}

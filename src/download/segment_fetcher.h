@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// Fetches a list of addresses over several parallel HTTP connections with
+// libcurl's multi interface. run() blocks the thread that calls it (a worker
+// thread, never the window's); cancel() may be called from any thread and ends
+// every transfer at once.
+struct FetchJob {
+    QUrl url;
+    qint64 rangeOffset = 0;
+    qint64 rangeLength = -1;  // < 0: the whole body, no Range header
+};
+
+struct FetchOptions {
+    // As Proxy_string() makes it: "http://HOST:PORT", "socks=HOST:PORT" or empty
+    // (no proxy, whatever the environment says: the user turned it off).
+    QString proxy;
+    QString proxyUsername;
+    QString proxyPassword;
+    QString userAgent;
+    QString referrer;
+    // The connect time-out, and how long a transfer may go without a byte; 0:
+    // no limit.
+    int timeoutSeconds = 0;
+    int tries = 1;        // attempts for each address; below 1 counts as 1
+    int connections = 4;  // parallel transfers; clamped to 1..16
+};
+
+enum class FetchEnd { Complete, Cancelled, Failed };
+
+class SegmentFetcher final {
+public:
+    explicit SegmentFetcher(FetchOptions options);
+    ~SegmentFetcher();
+    SegmentFetcher(const SegmentFetcher&) = delete;
+    SegmentFetcher& operator=(const SegmentFetcher&) = delete;
+
+    // Hands each body to `done` (on the calling thread, in the order the
+    // transfers end) with the job's index. `done` returns an error text to fail
+    // the whole run (a write that failed), else an empty one. `received` hears
+    // of every chunk that arrives (bytes), failed attempts included.
+    // A job that fails `tries` times ends the run as Failed; failure() says why.
+    FetchEnd run(const QList<FetchJob>& jobs, const std::function<QString(qsizetype, QByteArray&)>& done,
+                 const std::function<void(qint64)>& received = {});
+
+    // Any thread; also before or after run(): a later run() ends at once.
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(); }
+
+    struct Failure {
+        qsizetype job = -1;
+        QString reason;  // "HTTP 404", a libcurl error, or what `done` returned
+    };
+    const Failure& failure() const { return m_failure; }
+
+private:
+    FetchOptions m_options;
+    void* m_multi = nullptr;  // CURLM*; lives as long as the fetcher, for cancel()
+    std::mutex m_multiLock;
+    std::atomic<bool> m_cancelled{false};
+    Failure m_failure;
+};

@@ -1,0 +1,174 @@
+#include "download/hls_playlist.h"
+
+#include "download/command_line.h"
+#include "download/hls_remux_command.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QUrl kBase(u"https://cdn.example/v/123/index.m3u8?token=abc"_s);
+
+TEST(HlsPlaylist, MediaSegmentsResolvedAgainstThePlaylistsAddress)
+{
+    const HlsPlaylist p = parseHlsPlaylist("\xEF\xBB\xBF#EXTM3U\r\n#EXT-X-VERSION:3\r\n#EXT-X-TARGETDURATION:4\r\n"
+                                           "#EXT-X-MEDIA-SEQUENCE:7\r\n#EXTINF:4.0,\r\nseg0.ts\r\n"
+                                           "#EXTINF:3.5,title, with comma\r\n/abs/seg1.ts?x=1\r\n"
+                                           "#EXTINF:2,\r\n../up/seg2.ts\r\n"
+                                           "#EXTINF:1.25,\r\nhttp://other.example/seg3.ts\r\n#EXT-X-ENDLIST\r\n",
+                                           kBase);
+    ASSERT_EQ(p.kind, HlsPlaylist::Kind::Media) << p.error.toStdString();
+    EXPECT_TRUE(p.endList);
+    ASSERT_EQ(p.segments.size(), 4);
+    const struct {
+        const char* url;
+        double duration;
+        qint64 sequence;
+    } expected[] = {
+        {"https://cdn.example/v/123/seg0.ts", 4.0, 7},
+        {"https://cdn.example/abs/seg1.ts?x=1", 3.5, 8},
+        {"https://cdn.example/v/up/seg2.ts", 2, 9},
+        {"http://other.example/seg3.ts", 1.25, 10},
+    };
+    for (qsizetype i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.segments[i].url.toString(), QString::fromLatin1(expected[i].url));
+        EXPECT_DOUBLE_EQ(p.segments[i].duration, expected[i].duration);
+        EXPECT_EQ(p.segments[i].sequence, expected[i].sequence);
+        EXPECT_EQ(p.segments[i].key.method, HlsKey::Method::None);
+    }
+    EXPECT_DOUBLE_EQ(p.totalDuration(), 10.75);
+    EXPECT_TRUE(segmentDownloadObstacle(p).isEmpty());
+}
+
+TEST(HlsPlaylist, MasterPlaylistPicksWhatFfmpegWouldCopy)
+{
+    const HlsPlaylist p = parseHlsPlaylist(
+        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240,CODECS=\"avc1.4d401e,mp4a.40.2\"\nlow/i.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=1200000,RESOLUTION=640x480\nhttps://cdn2.example/hi.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=1200000,RESOLUTION=320x240\nsame-rate-smaller.m3u8\n",
+        kBase);
+    ASSERT_EQ(p.kind, HlsPlaylist::Kind::Master) << p.error.toStdString();
+    ASSERT_EQ(p.variants.size(), 3);
+    EXPECT_EQ(p.variants[0].url.toString(), u"https://cdn.example/v/123/low/i.m3u8"_s);
+    EXPECT_EQ(p.variants[0].width, 320);
+    EXPECT_EQ(bestVariant(p.variants).url.toString(), u"https://cdn2.example/hi.m3u8"_s);
+}
+
+TEST(HlsPlaylist, KeysAndTheirInitialisationVectors)
+{
+    const HlsPlaylist p = parseHlsPlaylist(
+        "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:258\n"
+        "#EXT-X-KEY:METHOD=AES-128,URI=\"key1.bin?a=1,b=2\"\n#EXTINF:1,\na.ts\n#EXTINF:1,\nb.ts\n"
+        "#EXT-X-KEY:METHOD=AES-128,URI=\"https://keys.example/k2\",IV=0x000102030405060708090A0B0C0D0E0F\n"
+        "#EXTINF:1,\nc.ts\n#EXT-X-KEY:METHOD=NONE\n#EXTINF:1,\nd.ts\n#EXT-X-ENDLIST\n",
+        kBase);
+    ASSERT_EQ(p.kind, HlsPlaylist::Kind::Media) << p.error.toStdString();
+    ASSERT_EQ(p.segments.size(), 4);
+    EXPECT_EQ(p.segments[0].key.method, HlsKey::Method::Aes128);
+    EXPECT_EQ(p.segments[0].key.url.toString(), u"https://cdn.example/v/123/key1.bin?a=1,b=2"_s);
+    EXPECT_EQ(p.segments[1].key, p.segments[0].key);
+    // No IV: the sequence number, big-endian in 128 bits.
+    EXPECT_EQ(segmentIv(p.segments[1]).toHex(), "00000000000000000000000000000103");
+    EXPECT_EQ(p.segments[2].key.url.toString(), u"https://keys.example/k2"_s);
+    EXPECT_EQ(segmentIv(p.segments[2]).toHex(), "000102030405060708090a0b0c0d0e0f");
+    EXPECT_EQ(p.segments[3].key.method, HlsKey::Method::None);
+    EXPECT_TRUE(segmentDownloadObstacle(p).isEmpty());
+}
+
+TEST(HlsPlaylist, ByteRangesDiscontinuitiesAndTheLocalPlaylist)
+{
+    const HlsPlaylist p = parseHlsPlaylist("#EXTM3U\n#EXTINF:2,\n#EXT-X-BYTERANGE:1000@0\nall.ts\n"
+                                           "#EXTINF:2,\n#EXT-X-BYTERANGE:500\nall.ts\n"
+                                           "#EXT-X-DISCONTINUITY\n#EXTINF:1.5,\nother.ts\n#EXT-X-ENDLIST\n",
+                                           kBase);
+    ASSERT_EQ(p.kind, HlsPlaylist::Kind::Media) << p.error.toStdString();
+    ASSERT_EQ(p.segments.size(), 3);
+    EXPECT_EQ(p.segments[0].rangeOffset, 0);
+    EXPECT_EQ(p.segments[0].rangeLength, 1000);
+    EXPECT_EQ(p.segments[1].rangeOffset, 1000);  // continues after the last range
+    EXPECT_EQ(p.segments[1].rangeLength, 500);
+    EXPECT_EQ(p.segments[2].rangeLength, -1);
+    EXPECT_FALSE(p.segments[1].discontinuity);
+    EXPECT_TRUE(p.segments[2].discontinuity);
+    EXPECT_EQ(localPlaylist(p, {u"00000.ts"_s, u"00001.ts"_s, u"00002.ts"_s}),
+              "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-TARGETDURATION:2\n"
+              "#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.000000,\n00000.ts\n#EXTINF:2.000000,\n00001.ts\n"
+              "#EXT-X-DISCONTINUITY\n#EXTINF:1.500000,\n00002.ts\n#EXT-X-ENDLIST\n");
+}
+
+TEST(HlsPlaylist, WhatTheSegmentDownloaderLeavesToFfmpeg)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"live: no end list", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\na.ts\n"},
+        {"fragmented MP4", "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:1,\na.m4s\n#EXT-X-ENDLIST\n"},
+        {"SAMPLE-AES", "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:1,\na.ts\n#EXT-X-ENDLIST\n"},
+        {"no segments", "#EXTM3U\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HlsPlaylist p = parseHlsPlaylist(c.text, kBase);
+        ASSERT_EQ(p.kind, HlsPlaylist::Kind::Media) << p.error.toStdString();
+        EXPECT_FALSE(segmentDownloadObstacle(p).isEmpty());
+    }
+}
+
+TEST(HlsPlaylist, GarbageAndUnsafeAddressesAreRefused)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"empty", ""},
+        {"HTML", "<html><body>502 Bad Gateway</body></html>"},
+        {"no header", "#EXTINF:1,\na.ts\n"},
+        {"address without EXTINF", "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"},
+        {"bad duration", "#EXTM3U\n#EXTINF:abc,\na.ts\n"},
+        {"negative duration", "#EXTM3U\n#EXTINF:-1,\na.ts\n"},
+        {"file: segment", "#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n"},
+        {"concat: segment", "#EXTM3U\n#EXTINF:1,\nconcat:a|b\n#EXT-X-ENDLIST\n"},
+        {"file: variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile:///etc/passwd\n"},
+        {"file: key", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"file:///k\"\n#EXTINF:1,\na.ts\n"},
+        {"key without URI", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128\n#EXTINF:1,\na.ts\n"},
+        {"short IV", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x0102\n#EXTINF:1,\na.ts\n"},
+        {"range without offset", "#EXTM3U\n#EXTINF:1,\n#EXT-X-BYTERANGE:10\na.ts\n"},
+        {"bad range", "#EXTM3U\n#EXTINF:1,\n#EXT-X-BYTERANGE:x@1\na.ts\n"},
+        {"variants and segments", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n#EXTINF:1,\na.ts\n"},
+        {"stream info without address", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HlsPlaylist p = parseHlsPlaylist(c.text, kBase);
+        EXPECT_EQ(p.kind, HlsPlaylist::Kind::Invalid);
+        EXPECT_FALSE(p.error.isEmpty());
+    }
+}
+
+TEST(HlsPlaylist, TheDigestNamesTheSegmentListNotThePlaylistsAddress)
+{
+    const QByteArray text = "#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:1,\nb.ts\n#EXT-X-ENDLIST\n";
+    const HlsPlaylist first = parseHlsPlaylist(text, kBase);
+    const HlsPlaylist freshToken =
+        parseHlsPlaylist(text, QUrl(u"https://cdn.example/v/123/index.m3u8?token=new"_s));
+    const HlsPlaylist other =
+        parseHlsPlaylist("#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:1,\nc.ts\n#EXT-X-ENDLIST\n", kBase);
+    EXPECT_EQ(segmentListDigest(first), segmentListDigest(freshToken));
+    EXPECT_NE(segmentListDigest(first), segmentListDigest(other));
+}
+
+TEST(HlsRemuxCommandLine, ReadsOnlyLocalFilesAndCopiesIntoTheMp4)
+{
+    const QStringList argv = splitCommandLine(
+        hlsRemuxCommandLine(u"/usr/bin/ffmpeg"_s, u"/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"/home/u/-a \"b\".mp4"_s));
+    EXPECT_EQ(argv, (QStringList{u"/usr/bin/ffmpeg"_s, u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s,
+                                 u"-loglevel"_s, u"error"_s, u"-protocol_whitelist"_s, u"file"_s, u"-i"_s,
+                                 u"file:/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"-c"_s, u"copy"_s, u"-f"_s,
+                                 u"mp4"_s, u"-y"_s, u"file:/home/u/-a \"b\".mp4"_s}));
+}
+
+}  // namespace
