@@ -3,11 +3,17 @@
 // and with auto-download on (name detection off) until wget is started; then how
 // often Kovinta wakes up while it sits idle in the tray.
 //
-//     clipboard_latency HOST:PORT FOLDER
+//     clipboard_latency [--wayland] HOST:PORT FOLDER
+//
+// With --wayland the copies are made with wl-copy on the Wayland display of the
+// environment (run.py starts a headless sway) and watched through the
+// compositor's data control; the window itself stays on the platform of the
+// environment, never focused on that display.
 //
 // HOST:PORT serves FOLDER over HTTP (run.py does, on 127.0.0.1) and plays the
 // service's descriptor host: the driver writes a descriptor there for every
 // link it copies, naming FOLDER's clip.flv.
+#include "core/clipboard_wayland.h"
 #include "core/run_state.h"
 #include "settings/app_settings.h"
 #include "shell/kovinta_application.h"
@@ -90,12 +96,23 @@ protected:
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: clipboard_latency HOST:PORT FOLDER\n");
+    const bool wayland = argc > 1 && qstrcmp(argv[1], "--wayland") == 0;
+    if (argc < 3 + int(wayland)) {
+        std::fprintf(stderr, "usage: clipboard_latency [--wayland] HOST:PORT FOLDER\n");
         return 2;
     }
-    const QString host = QString::fromLocal8Bit(argv[1]);
-    const QString served = QString::fromLocal8Bit(argv[2]);
+    const QString host = QString::fromLocal8Bit(argv[1 + int(wayland)]);
+    const QString served = QString::fromLocal8Bit(argv[2 + int(wayland)]);
+    const char* copier = wayland ? "wl-copy" : "xclip";
+    DesktopPeers desktop;
+    if (wayland) {
+        auto clipboard = std::make_shared<WaylandClipboard>();
+        if (clipboard->availability() != WaylandClipboard::Availability::Ready) {
+            std::fprintf(stderr, "no Wayland display with data control\n");
+            return 1;
+        }
+        desktop.clipboard = clipboard;
+    }
     KovintaApplication app(argc, argv);
     QTemporaryDir work;
     ProgramFolder folder;
@@ -111,7 +128,8 @@ int main(int argc, char** argv)
         host.toUtf8() + "\n");
     ini.close();
 
-    auto window = std::make_unique<Tfrm_main>(Tfrm_main::Options{folder, work.path() + QStringLiteral("/key"), true});
+    auto window = std::make_unique<Tfrm_main>(
+        Tfrm_main::Options{folder, work.path() + QStringLiteral("/key"), true, std::move(desktop)});
     QElapsedTimer clock;
     qint64 wgetStarted = -1;
     // The request as the auto-download makes it (descriptor, then wget); the
@@ -141,12 +159,15 @@ int main(int argc, char** argv)
                          "/clip.flv]]></stream></track>\n");
         descriptor.close();
         linkShown = wgetStarted = -1;
-        QProcess xclip;
+        QProcess copy;  // xclip or wl-copy, as another program
         clock.start();
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-quiet"), QStringLiteral("-i")});
-        xclip.write(link.toUtf8());
-        xclip.closeWriteChannel();
+        if (wayland)
+            copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground")});
+        else
+            copy.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                 QStringLiteral("-quiet"), QStringLiteral("-i")});
+        copy.write(link.toUtf8());
+        copy.closeWriteChannel();
         if (!spinUntil([&] { return wgetStarted >= 0; }) || window->edt_ads->text() != link) {
             std::fprintf(stderr, "run %d: the link or the download did not come\n", run);
             return 1;
@@ -154,13 +175,13 @@ int main(int argc, char** argv)
         toField.push_back(linkShown / 1e6);
         toWget.push_back(wgetStarted / 1e6);
         spinUntil([] { return !RunState.http_download_running; }, 60000);
-        xclip.terminate();
-        xclip.waitForFinished(5000);
+        copy.terminate();
+        copy.waitForFinished(5000);
     }
-    std::printf("xclip to link in field:  median %.1f ms (min %.1f, max %.1f, %d runs)\n", median(toField),
+    std::printf("%s to link in field:  median %.1f ms (min %.1f, max %.1f, %d runs)\n", copier, median(toField),
                 *std::min_element(toField.begin(), toField.end()), *std::max_element(toField.begin(), toField.end()),
                 kRuns);
-    std::printf("xclip to wget started:   median %.1f ms (min %.1f, max %.1f)\n", median(toWget),
+    std::printf("%s to wget started:   median %.1f ms (min %.1f, max %.1f)\n", copier, median(toWget),
                 *std::min_element(toWget.begin(), toWget.end()), *std::max_element(toWget.begin(), toWget.end()));
 
     // Idle in the tray: nothing should wake the GUI thread. A plain thread ends

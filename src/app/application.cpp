@@ -1,8 +1,11 @@
 #include "app/application.h"
 
+#include "app/clipboard_choice.h"
 #include "app/command_line.h"
 #include "app/headless_download.h"
 #include "app/signal_quit.h"
+#include "core/clipboard_none.h"
+#include "core/clipboard_wayland.h"
 #include "core/version.h"
 #include "shell/kovinta_application.h"
 #include "shell/main_window.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,6 +31,46 @@ void print(FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+WaylandClipboardState stateOf(const WaylandClipboard& clipboard)
+{
+    switch (clipboard.availability()) {
+    case WaylandClipboard::Availability::Ready:
+        return WaylandClipboardState::Ready;
+    case WaylandClipboard::Availability::NoDataControl:
+        return WaylandClipboardState::NoDataControl;
+    case WaylandClipboard::Availability::NoConnection:
+        break;
+    }
+    return WaylandClipboardState::NoConnection;
+}
+
+// The clipboard the window watches, chosen before the application exists: the
+// platform Qt starts on may have to change. Empty: Qt's own.
+struct ClipboardStart {
+    std::shared_ptr<ClipboardWatch> watch;
+    std::optional<Msg> note;
+};
+
+ClipboardStart prepareClipboard(const QStringList& arguments)
+{
+    const DisplaySession session = DisplaySession::fromEnvironment(arguments);
+    if (!session.wayland)
+        return {};
+    auto wayland = std::make_shared<WaylandClipboard>();
+    const ClipboardChoice choice = chooseClipboard(session, stateOf(*wayland));
+    if (choice.runOnXcb)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    switch (choice.source) {
+    case ClipboardSource::DataControl:
+        return {wayland, choice.note};
+    case ClipboardSource::Unwatched:
+        return {std::make_shared<UnwatchedClipboard>(), choice.note};
+    case ClipboardSource::Qt:
+        break;
+    }
+    return {nullptr, choice.note};
 }
 
 }  // namespace
@@ -62,10 +106,15 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
         return 2;
     }
 
+    ClipboardStart clipboard = prepareClipboard(arguments);
     KovintaApplication app(argc, argv);
-    auto window = std::make_unique<Tfrm_main>(
-        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, command.startHidden});
+    DesktopPeers desktop;
+    desktop.clipboard = std::move(clipboard.watch);
+    auto window = std::make_unique<Tfrm_main>(Tfrm_main::Options{
+        ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, command.startHidden, std::move(desktop)});
     Tfrm_main* frm_main = window.get();
+    if (clipboard.note)
+        frm_main->Log(*clipboard.note);
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
 
     // A signal ends the program the way the tray menu's "Exit" does.

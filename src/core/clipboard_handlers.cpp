@@ -14,6 +14,18 @@
 
 #include <exception>
 
+namespace {
+
+bool clipboardWatchWantedNow()
+{
+    const SniffSwitches sniff{AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
+                              AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
+                              AppSettings.sniff_rutube_video_links};
+    return clipboardWatchWanted(sniff, RunState.clipboard_watch_failed);
+}
+
+}  // namespace
+
 void Tfrm_main::Register_clipboard_viewer()
 {
     m_clipboard = m_options.desktop.clipboard;
@@ -21,6 +33,7 @@ void Tfrm_main::Register_clipboard_viewer()
         m_clipboard = std::make_shared<SystemClipboard>();
     // Linux has no viewer chain: nobody follows the window.
     RunState.clipboard_next_viewer = nullptr;
+    m_clipboard->setFetchWanted(clipboardWatchWantedNow);
     if (m_clipboard->start([this] { Clipboard_changed(); }))
         return;
     RunState.clipboard_watch_failed = true;
@@ -38,10 +51,7 @@ void Tfrm_main::Unregister_clipboard_viewer()
 
 void Tfrm_main::Clipboard_changed()
 {
-    const SniffSwitches sniff{AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
-                              AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
-                              AppSettings.sniff_rutube_video_links};
-    if (!clipboardWatchWanted(sniff, RunState.clipboard_watch_failed))
+    if (!clipboardWatchWantedNow())
         return;
     const std::optional<QString> text = m_clipboard->text();
     if (!text || !clipboardTextTakeable(*text))

@@ -19,4 +19,8 @@ public:
     virtual void stop() = 0;
     // The clipboard's text, or nothing when it offers no text.
     virtual std::optional<QString> text() = 0;
+    // Consulted when a change arrives, for an implementation that fetches the
+    // text itself before it reports: while it says no, nothing is read from the
+    // program that copied.
+    virtual void setFetchWanted(std::function<bool()> wanted) { (void)wanted; }
 };

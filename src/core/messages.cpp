@@ -43,6 +43,21 @@ constexpr Entry kCatalogue[] = {
     {Msg::TrayHide, u"Hide", u"Скрыть"},
     {Msg::TrayHintProgress, u"%1% done.", u"%1% скачано."},
     {Msg::AppropriateLinkFound, u"[*] Appropriate link was found.", u"[*] Найдена подходящая ссылка для закачки."},
+    {Msg::ClipboardFocusedOnly,
+     u"[Warning] This Wayland desktop does not let programs watch the clipboard: copied links are seen only "
+     u"while the window has the focus.",
+     u"[Уведомление] Этот рабочий стол Wayland не даёт программам следить за буфером обмена: скопированные "
+     u"ссылки видны, только пока окно в фокусе."},
+    {Msg::ClipboardNoDataControl,
+     u"[Warning] Copied links are not caught: this Wayland desktop does not let programs watch the clipboard, "
+     u"and there is no X display (DISPLAY) to watch it through.",
+     u"[Уведомление] Скопированные ссылки не отслеживаются: этот рабочий стол Wayland не даёт программам следить "
+     u"за буфером обмена, а X-дисплея (DISPLAY), через который можно было бы следить, нет."},
+    {Msg::ClipboardNoWayland,
+     u"[Warning] Copied links are not caught: the Wayland display cannot be reached, and there is no X display "
+     u"(DISPLAY) to watch the clipboard through.",
+     u"[Уведомление] Скопированные ссылки не отслеживаются: нет связи с дисплеем Wayland, а X-дисплея (DISPLAY), "
+     u"через который можно было бы следить за буфером обмена, нет."},
     {Msg::GetNameCaption, u"get name", u"получить"},
     {Msg::GetNameQuery, u"query...", u"запрос..."},
     {Msg::InvalidLink, u"[Error] Please, enter valid URL for downloading.",

@@ -34,6 +34,9 @@ enum class Msg {
     TrayHide,              // ... while it is shown
     TrayHintProgress,      // %1 = the gauge's position, 0 to 100
     AppropriateLinkFound,
+    ClipboardFocusedOnly,      // a Wayland desktop without data control: Qt's clipboard (XWayland)
+    ClipboardNoDataControl,    // ... and no X display either: copies are not caught
+    ClipboardNoWayland,        // the Wayland display cannot be reached
     GetNameCaption,        // the "get name" label at rest
     GetNameQuery,          // ... while a lookup it started runs
     // The download request and the track descriptor.

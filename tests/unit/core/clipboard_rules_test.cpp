@@ -1,4 +1,5 @@
 // What a copied link leads to, by the state of the window and the settings.
+#include "core/clipboard_offer.h"
 #include "core/clipboard_rules.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,38 @@ TEST(ClipboardRules, WhatAFoundLinkDoes)
         EXPECT_EQ(actions.lookUpName, c.expected.lookUpName);
         EXPECT_EQ(actions.armAutoDownload, c.expected.armAutoDownload);
     }
+}
+
+TEST(ClipboardOffer, TheTextTypeIsChosenInOrderOfPreference)
+{
+    struct Case {
+        std::vector<QByteArray> offered;
+        std::optional<QByteArray> chosen;
+    };
+    const Case cases[] = {
+        {{"text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}, "text/plain;charset=utf-8"},
+        {{"UTF8_STRING", "text/plain"}, "text/plain"},
+        {{"image/png", "UTF8_STRING"}, "UTF8_STRING"},
+        // A picture, files or an empty offer hold no text to read.
+        {{"image/png", "text/uri-list"}, std::nullopt},
+        {{}, std::nullopt},
+        // Types are matched exactly: no other charset is taken for UTF-8.
+        {{"text/plain;charset=iso-8859-1", "TEXT/PLAIN"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clipboardTextType(c.offered), c.chosen) << c.offered.size();
+}
+
+TEST(ClipboardOffer, TheReadCapProvesATextTooLongWhateverItsLetters)
+{
+    // The cap's worth of bytes decodes to more characters than a link may have,
+    // even of the widest letters, so a text cut there is still refused.
+    const QByteArray wide = QString(kMaxClipboardReadBytes, QChar(0x1F600)).toUtf8().left(kMaxClipboardReadBytes);
+    EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(wide, "text/plain;charset=utf-8")));
+    const QByteArray cyrillic = QString(kMaxClipboardReadBytes, QChar(0x0416)).toUtf8().left(kMaxClipboardReadBytes);
+    EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(cyrillic, "UTF8_STRING")));
+    EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(QByteArray(kMaxClipboardReadBytes, 'a'), "text/plain")));
+    // ... while any text of two hundred characters fits below the cap.
+    EXPECT_LE(QString(200, QChar(0x1F600)).toUtf8().size(), kMaxClipboardReadBytes);
+    EXPECT_EQ(clipboardBytesText("Ж", "text/plain;charset=utf-8"), QString(QChar(0x0416)));
 }

@@ -1,0 +1,29 @@
+#include "app/clipboard_choice.h"
+
+#include <QtGlobal>
+
+DisplaySession DisplaySession::fromEnvironment(const QStringList& arguments)
+{
+    DisplaySession session;
+    session.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                      qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    session.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    session.platformForced =
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || arguments.contains(QLatin1String("-platform"));
+    return session;
+}
+
+ClipboardChoice chooseClipboard(const DisplaySession& session, WaylandClipboardState wayland)
+{
+    if (!session.wayland)
+        return {};
+    if (wayland == WaylandClipboardState::Ready)
+        return {ClipboardSource::DataControl};
+    if (session.x11Display) {
+        // GNOME: XWayland's clipboard follows the focused window only, but that
+        // is more than nothing. A platform the user chose is kept.
+        return {ClipboardSource::Qt, !session.platformForced, Msg::ClipboardFocusedOnly};
+    }
+    return {ClipboardSource::Unwatched, false,
+            wayland == WaylandClipboardState::NoConnection ? Msg::ClipboardNoWayland : Msg::ClipboardNoDataControl};
+}

@@ -1,0 +1,125 @@
+// The Debian package as a user gets it: cpack builds it from this build tree,
+// dpkg-deb reads its control file, `dpkg -x` unpacks it into a scratch root, and
+// the unpacked kovinta runs there: --version, and a headless download from the
+// fake service and nginx on 127.0.0.1. Skipped, with the reason, where dpkg-dev
+// or a peer is missing.
+#include "kovinta_process.h"
+#include "service_world.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+};
+
+ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ToolRun result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.out = u"did not finish: "_s;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out += QString::fromUtf8(process.readAll());
+    return result;
+}
+
+QString packagingMissing()
+{
+    for (const char* tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return u"not installed: %1 (Debian package dpkg-dev)"_s.arg(QLatin1String(tool));
+    return {};
+}
+
+}  // namespace
+
+TEST(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
+{
+    for (const QString& reason : {packagingMissing(), ServiceWorld::missingReason()})
+        if (!reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+
+    const QString scratch = test_env::freshDir(u"package"_s);
+    const ToolRun packed = run(QStringLiteral(KOVINTA_CPACK),
+                           {u"-G"_s, u"DEB"_s, u"--config"_s, QStringLiteral(KOVINTA_BINARY_DIR "/CPackConfig.cmake"),
+                            u"-B"_s, scratch + u"/out"_s},
+                           300000);
+    ASSERT_EQ(packed.code, 0) << packed.out.toStdString();
+    const QString arch = run(u"dpkg"_s, {u"--print-architecture"_s}).out.trimmed();
+    const QString deb = scratch + u"/out/kovinta_%1_%2.deb"_s.arg(QStringLiteral(KOVINTA_VERSION), arch);
+    ASSERT_TRUE(QFile::exists(deb)) << QDir(scratch + u"/out"_s).entryList().join(u' ').toStdString();
+
+    // The control file: the libraries found by shlibdeps, the tools recommended.
+    const auto field = [&](const char* name) {
+        return run(u"dpkg-deb"_s, {u"-f"_s, deb, QLatin1String(name)}).out.trimmed();
+    };
+    EXPECT_EQ(field("Package"), u"kovinta"_s);
+    EXPECT_EQ(field("Version"), QStringLiteral(KOVINTA_VERSION));
+    EXPECT_EQ(field("Architecture"), arch);
+    const QString depends = field("Depends");
+    for (const char* library : {"libc6", "libqt6widgets6", "libqt6core6", "libcurl4", "libsodium23", "libpcre2-8-0",
+                                "libwayland-client0"})
+        EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " not in: " << depends.toStdString();
+    EXPECT_EQ(field("Recommends"), u"wget, rtmpdump, ffmpeg, qt6-wayland"_s);
+
+    const QString root = scratch + u"/root"_s;
+    const ToolRun unpacked = run(u"dpkg"_s, {u"-x"_s, deb, root});
+    ASSERT_EQ(unpacked.code, 0) << unpacked.out.toStdString();
+    for (const char* file : {"usr/bin/kovinta", "usr/share/applications/kovinta.desktop",
+                             "usr/share/icons/hicolor/scalable/apps/kovinta.svg",
+                             "usr/share/metainfo/io.github.kovinta.Kovinta.metainfo.xml",
+                             "usr/share/man/man1/kovinta.1", "usr/share/kovinta/languages.lng",
+                             "usr/share/kovinta/regexp.txt"})
+        EXPECT_TRUE(QFile::exists(root + u'/' + QLatin1String(file))) << file;
+    const QString kovinta = root + u"/usr/bin/kovinta"_s;
+    const QProcessEnvironment env = KovintaProcess::environment(scratch + u"/user"_s, false);
+    const ToolRun version = run(kovinta, {u"--version"_s}, 30000, env);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, u"Kovinta 0.1.9b\n"_s);
+
+    // A headless download with the unpacked program, its settings the user's own.
+    ServiceWorld world;
+    ASSERT_TRUE(world.start()) << world.error().toStdString();
+    const QString settings = scratch + u"/user/home/.config/kovinta/"_s;
+    test_env::writeFile(settings + u"kovinta.ini"_s, world.serviceSection() + "[Main]\ntries=1\ntimeout=20\n");
+    test_env::writeFile(settings + u"regexp.txt"_s, world.patternFile());
+    const QString id = ServiceWorld::trackId(31);
+    QByteArray media(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < media.size(); ++i)
+        media[i] = static_cast<char>(i * 13 + i / 256);
+    world.putHttpMedia(id, media);
+    world.putDescriptor(id, world.httpLink(id));
+    const QString saveDir = scratch + u"/save/"_s;
+    QDir().mkpath(saveDir);
+    const ToolRun download =
+        run(kovinta, {u"--download"_s, world.trackPageLink(id), u"--save"_s, saveDir}, 120000, env);
+    EXPECT_EQ(download.code, 0) << download.out.toStdString();
+    EXPECT_TRUE(download.out.contains(u"[*] Download complete."_s)) << download.out.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + id + u".flv"_s) == media);
+    world.stop();
+}
