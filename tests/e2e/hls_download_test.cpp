@@ -585,12 +585,14 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)
 {
-    // The last segments are gone from the server: ffmpeg skips what it cannot
-    // fetch and ends with 0, with a file shorter than the video.
-    for (const QString& name : QDir(world.nginx.www() + u"/hls"_s).entryList({u"*_003.ts"_s, u"*_004.ts"_s, u"*_005.ts"_s}))
+    // A stream ffmpeg saves (fragmented MP4) whose last segments are gone from
+    // the server: ffmpeg skips what it cannot fetch and ends with 0, with a
+    // file shorter than the video.
+    for (const QString& name :
+         QDir(world.nginx.www() + u"/hls"_s).entryList({u"frag_003.m4s"_s, u"frag_004.m4s"_s, u"frag_005.m4s"_s}))
         ASSERT_TRUE(QFile::remove(world.nginx.www() + u"/hls/"_s + name));
     const QString id = videoId(12);
-    world.service.putVideo(id, world.playlist(), u"Cut"_s, kSeconds);
+    world.service.putVideo(id, world.playlist(false, u"frag.m3u8"_s), u"Cut"_s, kSeconds);
     QProcess kovinta;
     start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
     ASSERT_TRUE(kovinta.waitForFinished(120000));

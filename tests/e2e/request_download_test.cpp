@@ -242,16 +242,21 @@ TEST_F(RequestDownload, AHugeDescriptorStillNamesItsStream)
     const QString id = ServiceWorld::trackId(8);
     const QByteArray media = randomBytes(100 * 1024, 8);
     world.putHttpMedia(id, media);
-    // Megabytes of text full of section openers that name nothing, then the address.
-    QByteArray body = "<?xml version=\"1.0\"?>\n<track>\n";
-    while (body.size() < 6 * 1024 * 1024)
-        body += "<junk><![CDATA[ not an address ]]></junk><![CDATA[<![CDATA[ CDATA[http: ]]\n";
-    body += "<stream><![CDATA[" + world.httpLink(id).toUtf8() + "]]></stream>\n</track>\n";
-    world.service().putFile(id + u".xml"_s, body);
+    // Almost a megabyte of text full of section openers that name nothing, then the address.
+    QByteArray junk = "<?xml version=\"1.0\"?>\n<track>\n";
+    while (junk.size() < 1000 * 1024)
+        junk += "<junk><![CDATA[ not an address ]]></junk><![CDATA[<![CDATA[ CDATA[http: ]]\n";
+    const QByteArray stream = "<stream><![CDATA[" + world.httpLink(id).toUtf8() + "]]></stream>\n</track>\n";
+    world.service().putFile(id + u".xml"_s, junk + stream);
 
     download(world.descriptorLink(id), saveDir);
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_TRUE(test_env::readFile(saveDir + id + u".flv"_s) == media);
+
+    // Over the size a descriptor can sensibly have, the answer is no descriptor.
+    world.service().putFile(id + u".xml"_s, junk + junk + stream);
+    download(world.descriptorLink(id), saveDir);
+    EXPECT_EQ(logged.last(), u"[Error] File is not found on remote server."_s) << log().toStdString();
 }
 
 TEST_F(RequestDownload, HostileLinksGiveAnErrorOrTheRightFileAndNeverAShell)
