@@ -55,6 +55,8 @@ def run(program, home, settings, link, seconds, signal_after=None):
         kovinta.kill()
         kovinta.wait()
         return peak, None
+    if signal_after is not None and signalled is None:
+        raise SystemExit("kovinta ended before the signal (status %d): check the link and settings" % kovinta.returncode)
     return peak, (time.monotonic() - signalled) if signalled else None
 
 
@@ -67,7 +69,7 @@ def main():
                                    stdout=subprocess.PIPE, text=True)
         port = int(re.match(r"http=(\d+)", service.stdout.readline()).group(1))
         host = "127.0.0.1:%d" % port
-        track = "http://rutube.ru/tracks/1.html?v=" + "0" * 32
+        track = "http://rutube.ru/tracks/1234567.html?v=" + "0" * 32
         video = "https://rutube.ru/video/" + "0" * 32 + "/"
         other = "[Other]\nget name timeout=4\n"
         try:
