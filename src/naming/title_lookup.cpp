@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
 #include <utility>
 
 QString trackInfoUrl(const QString& prefix, const QString& trackId)
@@ -26,6 +27,14 @@ bool titleElementArrived(const QByteArray& received)
 
 QString pageTitle(const QByteArray& page)
 {
+    // The expression is tried at every opener, and from each it scans to the end
+    // of the page for a closer: a page full of openers without a closer after
+    // them kept the window busy for minutes. With no closer after the first
+    // opener there is no title; with one, the first opener matches in one scan.
+    const QByteArray lower = page.toLower();
+    const qsizetype opener = lower.indexOf("<title><![cdata[");
+    if (opener < 0 || lower.lastIndexOf("]]></title>") <= opener + qsizetype(std::strlen("<title><![cdata[")))
+        return {};
     RegexMatcher matcher(
         QStringLiteral(R"re(\<title\>(?:\<!\[CDATA\[)(.+)(?:]]\>)\<\/title\>)re"),
         RegexMatcher::CaseInsensitive | RegexMatcher::MultiLine | RegexMatcher::DotAll | RegexMatcher::Extended);

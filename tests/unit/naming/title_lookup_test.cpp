@@ -26,6 +26,11 @@ TEST(TitleLookupRules, TheTitleIsTheWholeCdataOfTheTitleElement)
         // Greedy: two titles give the text from the first section's start to the last one's end.
         {"<title><![CDATA[a]]></title><title><![CDATA[b]]></title>", QStringLiteral("a]]></title><title><![CDATA[b")},
         {"<title><![CDATA[\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0]]></title>", QStringLiteral("Ёлка")},
+        // The closer must follow the first opener; a later opener inside the
+        // text is part of the title.
+        {"]]></title><title><![CDATA[x", {}},
+        {"<title><![CDATA[<TITLE><![CDATA[]]></TITLE>", QStringLiteral("<TITLE><![CDATA[")},
+        {"<title><![CDATA[a]]></title><title><![CDATA[", QStringLiteral("a")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.toStdString());
