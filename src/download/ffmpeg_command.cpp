@@ -53,7 +53,9 @@ FfmpegProgressUpdate FfmpegProgressParser::line(const QString& line)
             m_written = double(std::max<qint64>(us, 0)) / 1e6;
         if (ok && m_duration > 0) {
             const double percent = double(std::max<qint64>(us, 0)) / (m_duration * 10000.0);
-            update.gauge = std::clamp(static_cast<int>(percent), 0, 100);
+            // Clamped before the conversion: a time far beyond the length (a
+            // short or wrong length) gives a quotient no int holds.
+            update.gauge = static_cast<int>(std::clamp(percent, 0.0, 100.0));
         }
     } else if (line.startsWith(QLatin1String("total_size="))) {
         bool ok = false;
@@ -87,7 +89,10 @@ bool FfmpegProgressParser::fellShort() const
 
 QString formatDuration(double seconds)
 {
-    const auto total = static_cast<qint64>(std::llround(std::max(seconds, 0.0)));
+    // The length comes from the service's answer or ffmpeg's log, and may be any
+    // double: beyond what qint64 holds llround gives no defined number.
+    constexpr double longest = 9e18;
+    const auto total = static_cast<qint64>(std::llround(seconds > 0 ? std::min(seconds, longest) : 0.0));
     return QStringLiteral("%1:%2:%3")
         .arg(total / 3600)
         .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))

@@ -1,5 +1,7 @@
 #include "download/tool_output.h"
 
+#include "core/app_error.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -38,6 +40,19 @@ int clampPercent(int value)
     return std::clamp(value, 0, 100);
 }
 
+// A long line of many pieces of a progress line (a tool prints what the server
+// sent, such as metadata or a redirect address) can run the expression engine
+// into its limits. Such a line shows no progress; it is no error of the download.
+bool matches(RegexMatcher& matcher, const QString& line)
+{
+    matcher.setSubject(line);
+    try {
+        return matcher.match();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 ToolOutputParser::ToolOutputParser(const QLocale& locale)
@@ -51,8 +66,7 @@ ToolOutputParser::ToolOutputParser(const QLocale& locale)
 ProgressUpdate ToolOutputParser::rtmpdumpLine(const QString& line)
 {
     ProgressUpdate update;
-    m_rtmpProgress.setSubject(line);
-    if (!m_rtmpProgress.match())
+    if (!matches(m_rtmpProgress, line))
         return update;
     const auto percent = toInt32(m_rtmpProgress.group(2));
     if (!percent)
@@ -65,15 +79,13 @@ ProgressUpdate ToolOutputParser::rtmpdumpLine(const QString& line)
 ProgressUpdate ToolOutputParser::wgetLine(const QString& line)
 {
     ProgressUpdate update;
-    m_wgetLength.setSubject(line);
-    if (m_wgetLength.match()) {
+    if (matches(m_wgetLength, line)) {
         const auto bytes = toInt32(m_wgetLength.group(1));
         if (!bytes)
             return update;
         update.total = formatMegabytes(*bytes / 1048576.0, m_locale);
     }
-    m_wgetProgress.setSubject(line);
-    if (m_wgetProgress.match()) {
+    if (matches(m_wgetProgress, line)) {
         const auto kilobytes = toInt32(m_wgetProgress.group(1));
         if (!kilobytes)
             return update;

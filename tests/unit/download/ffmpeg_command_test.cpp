@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -104,6 +106,37 @@ TEST(FfmpegProgress, AWrittenLengthShortOfTheVideosIsAShortfall)
         parser.line(u"progress=end"_s);
         EXPECT_EQ(parser.fellShort(), c.fellShort) << c.duration << " " << c.lastOutTimeUs;
     }
+}
+
+TEST(FfmpegProgress, OutTimeFarBeyondTheLengthGivesAFullGauge)
+{
+    // The quotient of such a time and the length is beyond what an int holds;
+    // it was converted before it was clamped (undefined behaviour, found by fuzzing).
+    struct Case {
+        double length;
+        const char* line;
+    };
+    for (const Case& c : {Case{60, "out_time_us=9223372036854775807"}, Case{0.001, "out_time_us=21474836480000"},
+                          Case{1e-300, "out_time_us=5"}}) {
+        FfmpegProgressParser parser(QLocale::c(), c.length);
+        EXPECT_EQ(parser.line(QString::fromLatin1(c.line)).gauge, 100) << c.length << ' ' << c.line;
+    }
+}
+
+TEST(FfmpegProgress, LengthsNoVideoHasStillShowAsHoursMinutesSeconds)
+{
+    // The length comes from the service's answer or ffmpeg's log: beyond what
+    // qint64 holds it used to come out as negative hours.
+    EXPECT_EQ(formatDuration(3723.4), u"1:02:03"_s);
+    EXPECT_EQ(formatDuration(1e300), u"2500000000000000:00:00"_s);
+    EXPECT_EQ(formatDuration(std::numeric_limits<double>::infinity()), u"2500000000000000:00:00"_s);
+    EXPECT_EQ(formatDuration(std::numeric_limits<double>::quiet_NaN()), u"0:00:00"_s);
+    EXPECT_EQ(formatDuration(-5), u"0:00:00"_s);
+
+    FfmpegProgressParser parser(QLocale::c(), 0);
+    EXPECT_EQ(parser.line(u"  Duration: 99999999999999999999999:00:00.00, start: 0"_s).total,
+              u"2500000000000000:00:00"_s);
+    EXPECT_EQ(parser.line(u"out_time_us=1"_s).gauge, 0);
 }
 
 }  // namespace

@@ -38,10 +38,13 @@ TEST(ToolOutput, RtmpdumpProgressLines)
         {u"Connecting ..."_s, update({})},
         {u"Download may be incomplete (downloaded about 99.60%), try resuming"_s, update({})},
         {QString(), update({})},
+        // So many pieces of a progress line that the expression engine gives up:
+        // no progress, and no error escapes into the download (found by fuzzing).
+        {u"a / ( . "_s.repeated(2600), update({})},
     };
     ToolOutputParser parser(QLocale::c());
     for (const Case& c : cases)
-        EXPECT_EQ(parser.rtmpdumpLine(c.line), c.expected) << c.line.toStdString();
+        EXPECT_EQ(parser.rtmpdumpLine(c.line), c.expected) << c.line.left(80).toStdString();
 }
 
 TEST(ToolOutput, RtmpdumpsClosingLineSaysHowFarItGot)

@@ -29,6 +29,11 @@ TEST(TitleLookupRules, TheTitleIsTheWholeCdataOfTheTitleElement)
         {"<html><TITLE><![cdata[x]]></Title> ]]></title>", QStringLiteral("x]]></Title> ")},
         {"]]></title><title><![CDATA[before]]>", {}},
         {"<title><![CDATA[<title><![CDATA[inner]]></title>", QStringLiteral("<title><![CDATA[inner")},
+        // The closer must follow the first opener; a later opener inside the
+        // text is part of the title.
+        {"]]></title><title><![CDATA[x", {}},
+        {"<title><![CDATA[<TITLE><![CDATA[]]></TITLE>", QStringLiteral("<TITLE><![CDATA[")},
+        {"<title><![CDATA[a]]></title><title><![CDATA[", QStringLiteral("a")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.toStdString());

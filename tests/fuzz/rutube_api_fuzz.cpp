@@ -1,0 +1,54 @@
+// The JSON API's answers read as any bytes: a playlist is only ever an http(s)
+// address with a host that stands in the answer, a length is never negative nor
+// infinite, and the title of both readers is the same. The same bytes as a
+// video link give an id of the documented form. Built as a libFuzzer target
+// with Clang (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary
+// test.
+
+#include "download/rutube_api.h"
+#include "fuzz_support.h"
+#include "naming/title_lookup.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr char kTarget[] = "api answer";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray json = fuzz::bytesOf(data, size);
+
+    const QString playlist = hlsPlaylistFromOptions(json);
+    if (!playlist.isEmpty()) {
+        const QUrl url(playlist, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty()
+            || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+            fuzz::fail(kTarget, "a playlist that is no http(s) address", playlist);
+    }
+
+    const std::optional<RutubeVideoInfo> info = videoInfoFromJson(json);
+    if (info) {
+        if (!(info->durationSeconds >= 0) || !std::isfinite(info->durationSeconds))
+            fuzz::fail(kTarget, "a length below zero or not finite", QString::number(info->durationSeconds));
+        if (info->title != videoInfoTitle(json))
+            fuzz::fail(kTarget, "the two readers of the title disagree", info->title);
+    } else if (!playlist.isEmpty() || !videoInfoTitle(json).isEmpty()) {
+        fuzz::fail(kTarget, "an answer read by one reader and not by another");
+    }
+
+    static const QRegularExpression idForm(QStringLiteral("^[0-9a-z]{32}$"));
+    if (const std::optional<RutubeVideoLink> link = parseRutubeVideoLink(QString::fromUtf8(json))) {
+        if (!idForm.match(link->id).hasMatch())
+            fuzz::fail(kTarget, "a video id of another form", link->id);
+        if (!rutubeOptionsUrl(QStringLiteral("https://api/"), *link).startsWith(
+                QStringLiteral("https://api/play/options/") + link->id + QStringLiteral("/?format=json")))
+            fuzz::fail(kTarget, "the options address does not begin with the id", link->id);
+    }
+    return 0;
+}
