@@ -45,13 +45,7 @@ int Tfrm_main::Hls_download(const QString& playlist, const QString& target, doub
     Log(Text(Msg::OutputFileName).arg(job.outputFile));
 
     m_ffmpegOutput.reset();
-    if (durationSeconds > 0)
-        Set_panel_text(formatDuration(durationSeconds), 2);
-    RunState.http_download_running = true;
-    m_hlsRunning = true;
-    gprg->setTextVisible(true);
-    Set_tray_animation(true);
-    Log(Msg::Downloading);
+    Show_hls_running(durationSeconds);
     hls_fetch->start(job);
     return 0;
 }

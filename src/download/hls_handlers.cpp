@@ -73,6 +73,13 @@ int Tfrm_main::Hls_ffmpeg_download(const QString& playlist, const QString& targe
     Debug(QStringLiteral("Hls_download() command: \r\n") + commandLine);
 
     m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds);
+    Show_hls_running(durationSeconds);
+    doscom->start(commandLine, kFfmpegStop);
+    return 0;
+}
+
+void Tfrm_main::Show_hls_running(double durationSeconds)
+{
     if (durationSeconds > 0)
         Set_panel_text(formatDuration(durationSeconds), 2);
     RunState.http_download_running = true;
@@ -80,6 +87,4 @@ int Tfrm_main::Hls_ffmpeg_download(const QString& playlist, const QString& targe
     gprg->setTextVisible(true);
     Set_tray_animation(true);
     Log(Msg::Downloading);
-    doscom->start(commandLine, kFfmpegStop);
-    return 0;
 }

@@ -235,6 +235,9 @@ private:
     // ffmpeg copying the stream as it stands into target's .mp4 (live streams,
     // after hls_fetch handed them over). 0 started, -1 refused (a SOCKS proxy).
     int Hls_ffmpeg_download(const QString& playlist, const QString& target, double durationSeconds);
+    // The display of an HLS download that has started: the length in the right
+    // panel, the busy state, the gauge's text, the tray animation, the log line.
+    void Show_hls_running(double durationSeconds);
     std::shared_ptr<FfmpegProgressParser> m_ffmpegOutput;  // made for each run
     bool m_hlsRunning = false;
     // The run's request, for a hand-over to ffmpeg.
