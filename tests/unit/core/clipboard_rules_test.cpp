@@ -118,12 +118,14 @@ TEST(ClipboardOffer, TheReadCapProvesATextTooLongWhateverItsLetters)
 {
     // The cap's worth of bytes decodes to more characters than a link may have,
     // even of the widest letters, so a text cut there is still refused.
-    const QByteArray wide = QString(kMaxClipboardReadBytes, QChar(0x1F600)).toUtf8().left(kMaxClipboardReadBytes);
+    // A letter beyond the BMP (four bytes of UTF-8, two UTF-16 units).
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    const QByteArray wide = emoji.repeated(kMaxClipboardReadBytes).toUtf8().left(kMaxClipboardReadBytes);
     EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(wide, "text/plain;charset=utf-8")));
     const QByteArray cyrillic = QString(kMaxClipboardReadBytes, QChar(0x0416)).toUtf8().left(kMaxClipboardReadBytes);
     EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(cyrillic, "UTF8_STRING")));
     EXPECT_FALSE(clipboardTextTakeable(clipboardBytesText(QByteArray(kMaxClipboardReadBytes, 'a'), "text/plain")));
     // ... while any text of two hundred characters fits below the cap.
-    EXPECT_LE(QString(200, QChar(0x1F600)).toUtf8().size(), kMaxClipboardReadBytes);
+    EXPECT_LE(emoji.repeated(200).toUtf8().size(), kMaxClipboardReadBytes);
     EXPECT_EQ(clipboardBytesText("Ж", "text/plain;charset=utf-8"), QString(QChar(0x0416)));
 }
