@@ -1,5 +1,6 @@
 #include "download/segment_fetcher.h"
 
+#include "naming/curl_http.h"
 #include "naming/proxy_string.h"
 
 #include <curl/curl.h>
@@ -130,11 +131,7 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
         if (!referrer.isEmpty())
             curl_easy_setopt(curl, CURLOPT_REFERER, referrer.constData());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        restrictToHttp(curl);
         if (m_options.timeoutSeconds > 0) {
             const long timeout = m_options.timeoutSeconds;
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
@@ -152,10 +149,10 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
             if (!proxyPassword.isEmpty())
                 curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
-        const FetchJob& spec = jobs[job];
-        if (spec.rangeLength >= 0) {
-            transfer->range = QByteArray::number(spec.rangeOffset) + '-' +
-                              QByteArray::number(spec.rangeOffset + std::max<qint64>(spec.rangeLength, 1) - 1);
+        const FetchJob& wanted = jobs[job];
+        if (wanted.rangeLength >= 0) {
+            transfer->range = QByteArray::number(wanted.rangeOffset) + '-' +
+                              QByteArray::number(wanted.rangeOffset + std::max<qint64>(wanted.rangeLength, 1) - 1);
             curl_easy_setopt(curl, CURLOPT_RANGE, transfer->range.constData());
         }
         if (curl_multi_add_handle(multi, curl) != CURLM_OK)
@@ -219,15 +216,15 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
                 continue;
 
             const qsizetype job = finished->job;
-            const FetchJob& spec = jobs[job];
+            const FetchJob& wanted = jobs[job];
             QString problem;
             if (code != CURLE_OK) {
                 problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
             } else if (status < 200 || status > 299) {
                 problem = QStringLiteral("HTTP %1").arg(status);
-            } else if (spec.rangeLength >= 0 && status == 200) {
+            } else if (wanted.rangeLength >= 0 && status == 200) {
                 // A server that ignores the Range header sends the whole file.
-                finished->body = finished->body.mid(spec.rangeOffset, spec.rangeLength);
+                finished->body = finished->body.mid(wanted.rangeOffset, wanted.rangeLength);
             }
             if (problem.isEmpty()) {
                 const QString error = done(job, finished->body);

@@ -1,6 +1,7 @@
 #include "naming/web_page.h"
 
 #include "core/quit_request.h"
+#include "naming/curl_http.h"
 #include "naming/proxy_string.h"
 #include "settings/app_settings.h"
 
@@ -119,11 +120,7 @@ PageResult fetchPage(const PageRequest& request)
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    restrictToHttp(curl);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     // A receive time-out, not a limit on the whole fetch: the transfer ends when
     // no byte came for `timeout` seconds, here while waiting for the answer,
