@@ -4,6 +4,10 @@ option(KOVINTA_WERROR "Treat compiler warnings as errors" OFF)
 option(KOVINTA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 add_library(kovinta_options INTERFACE)
+# Every include names its folder below src/ ("core/messages.h"); generated headers
+# (core/version.h) sit in the same tree below the build folder.
+target_include_directories(kovinta_options INTERFACE
+  ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 target_compile_features(kovinta_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(kovinta_options INTERFACE -Wall -Wextra

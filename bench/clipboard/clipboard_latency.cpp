@@ -13,11 +13,11 @@
 // HOST:PORT serves FOLDER over HTTP (run.py does, on 127.0.0.1) and plays the
 // service's descriptor host: the driver writes a descriptor there for every
 // link it copies, naming FOLDER's clip.flv.
-#include "core/clipboard_wayland.h"
+#include "window/clipboard_wayland.h"
 #include "core/run_state.h"
 #include "settings/app_settings.h"
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "settings/app_settings.h"
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "core/run_state.h"
 #include "download/process_runner.h"
 #include "settings/app_settings.h"
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

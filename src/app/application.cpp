@@ -5,10 +5,10 @@
 #include "app/headless_download.h"
 #include "app/signal_quit.h"
 #include "core/clipboard_none.h"
-#include "core/clipboard_wayland.h"
+#include "window/clipboard_wayland.h"
 #include "core/version.h"
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 
 #include <QSessionManager>
 #include <QTimer>

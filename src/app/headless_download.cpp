@@ -8,8 +8,8 @@
 #include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "naming/file_names.h"
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 
 #include <QComboBox>
 #include <QDir>

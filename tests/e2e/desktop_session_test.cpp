@@ -10,8 +10,8 @@
 
 #include "core/run_state.h"
 #include "settings/app_settings.h"
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

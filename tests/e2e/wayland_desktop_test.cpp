@@ -6,7 +6,7 @@
 // from the fake service and nginx on 127.0.0.1; then its tray icon in swaybar's
 // tray over D-Bus. Skipped, with the reason, where sway cannot run.
 #include "core/clipboard_offer.h"
-#include "core/clipboard_wayland.h"
+#include "window/clipboard_wayland.h"
 
 #include "kovinta_process.h"
 #include "service_world.h"

@@ -2,8 +2,8 @@
 // logged as a critical error and the program goes on.
 #include "core/app_error.h"
 #include "settings/app_settings.h"
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 #include "test_environment.h"
 
 #include <QEvent>

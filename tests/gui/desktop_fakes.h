@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/clipboard_watch.h"
-#include "shell/desktop_clock.h"
+#include "core/desktop_clock.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 // A broken pattern met while a link is classified: the error leaves the handler,
 // the application object logs it as a critical error, and the window goes on.
-#include "shell/kovinta_application.h"
-#include "shell/main_window.h"
+#include "window/kovinta_application.h"
+#include "window/main_window.h"
 #include "test_environment.h"
 
 #include <QLineEdit>

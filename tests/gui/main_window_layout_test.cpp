@@ -1,7 +1,7 @@
 // The window's controls, found by name as the rest of the program finds them.
 #include "window_fixture.h"
 
-#include "shell/image_list.h"
+#include "window/image_list.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "settings/autostart.h"
 #include "settings/proxy_port.h"
 #include "settings/secret_box.h"
-#include "shell/control_events.h"
+#include "window/control_events.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 #include "desktop_fixture.h"
 
 #include "core/run_state.h"
-#include "shell/image_list.h"
+#include "window/image_list.h"
 
 #include <QAction>
 #include <QCheckBox>

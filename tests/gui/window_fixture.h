@@ -2,7 +2,7 @@
 
 #include "core/run_state.h"
 #include "settings/app_settings.h"
-#include "shell/main_window.h"
+#include "window/main_window.h"
 #include "test_environment.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "localisation/apply_language.h"
+#include "window/apply_language.h"
 
 #include "localisation/class_texts.h"
 #include "localisation/current_language.h"
 #include "localisation/property_path.h"
-#include "localisation/widget_properties.h"
+#include "window/widget_properties.h"
 
 #include <QMetaObject>
 #include <QStringList>

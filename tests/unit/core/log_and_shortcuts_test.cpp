@@ -1,5 +1,5 @@
-#include "shell/log_text.h"
-#include "shell/shortcuts.h"
+#include "core/log_text.h"
+#include "core/shortcuts.h"
 
 #include "test_environment.h"
 

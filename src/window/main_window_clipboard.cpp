@@ -1,11 +1,11 @@
 // The clipboard monitor: a link of a watched kind copied anywhere on the desktop
 // lands in the link field, may bring the window forward, look up the title and
 // arm the auto-download.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/app_error.h"
 #include "core/clipboard_rules.h"
-#include "core/clipboard_system.h"
+#include "window/clipboard_system.h"
 #include "core/run_state.h"
 #include "settings/app_settings.h"
 

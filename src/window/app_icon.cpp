@@ -1,4 +1,4 @@
-#include "shell/app_icon.h"
+#include "window/app_icon.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The window's side of file names and the save location: the fallback name, the
 // recent folders, the browse button with its two choosers, opening a folder.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "naming/file_names.h"
 #include "settings/app_settings.h"

@@ -3,11 +3,11 @@
 // than the rest of the window together.
 #include "download/hls_downloader.h"
 #include "download/process_runner.h"
-#include "shell/app_icon.h"
-#include "shell/image_list.h"
-#include "shell/keyboard_link.h"
-#include "shell/main_window.h"
-#include "shell/typing_limit.h"
+#include "window/app_icon.h"
+#include "window/image_list.h"
+#include "window/keyboard_link.h"
+#include "window/main_window.h"
+#include "window/typing_limit.h"
 
 #include <QAction>
 #include <QButtonGroup>

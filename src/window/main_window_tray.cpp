@@ -1,11 +1,11 @@
 // The tray icon and the window's visibility: showing and hiding through the
 // tray, minimising into it, its menu, hint and animation, "Always on top".
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/run_state.h"
 #include "settings/app_settings.h"
-#include "shell/desktop_clock.h"
-#include "shell/image_list.h"
+#include "core/desktop_clock.h"
+#include "window/image_list.h"
 
 #include <QAction>
 #include <QCheckBox>

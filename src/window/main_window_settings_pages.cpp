@@ -1,6 +1,6 @@
 // The "Settings" page: reaching it, its five pages, and the controls that show and
 // change AppSettings. Changes stay in memory until shutdown writes the file.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/run_state.h"
 #include "core/version.h"
@@ -9,7 +9,7 @@
 #include "settings/app_settings.h"
 #include "settings/autostart.h"
 #include "settings/proxy_port.h"
-#include "shell/control_events.h"
+#include "window/control_events.h"
 
 #include <QAbstractButton>
 #include <QAction>

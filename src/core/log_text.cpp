@@ -1,4 +1,4 @@
-#include "shell/log_text.h"
+#include "core/log_text.h"
 
 QStringList logLines(const QString& text)
 {

@@ -1,5 +1,5 @@
 // Start-up, shutdown, the log and the keyboard shortcuts of the window.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/app_error.h"
 #include "core/link_patterns.h"
@@ -9,8 +9,8 @@
 #include "settings/app_settings.h"
 #include "settings/secret_box.h"
 #include "settings/settings_file.h"
-#include "shell/log_text.h"
-#include "shell/shortcuts.h"
+#include "core/log_text.h"
+#include "core/shortcuts.h"
 
 #include <QApplication>
 #include <QCheckBox>

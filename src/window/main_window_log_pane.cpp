@@ -1,5 +1,5 @@
 // The log pane's context menu and keys.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/app_error.h"
 #include "download/process_runner.h"

@@ -1,6 +1,6 @@
 // The download engine's side of the window: starting wget and rtmpdump, the
 // progress display fed from their output, and the end of a download.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/link_patterns.h"
 #include "core/regex_matcher.h"
@@ -16,7 +16,7 @@
 #include "naming/file_names.h"
 #include "naming/proxy_string.h"
 #include "settings/app_settings.h"
-#include "shell/image_list.h"
+#include "window/image_list.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -258,4 +258,4 @@ void Tfrm_main::Set_panel_text(const QString& text, int index)
     }
 }
 
-// Set_tray_animation is the tray's: src/shell/tray_handlers.cpp.
+// Set_tray_animation is the tray's: main_window_tray.cpp.

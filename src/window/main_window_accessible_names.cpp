@@ -2,7 +2,7 @@
 // little ("...") or that have none (the log, the gauge, the status panels, the
 // language box). The controls with a label are named by it: each such label is
 // its control's buddy, so the name follows a language switch by itself.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The window's side of link recognition: the pattern table and the sniffed kinds,
 // the classification of typed and copied links, and the clipboard check boxes.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/link_classifier.h"
 #include "core/link_patterns.h"

@@ -1,7 +1,7 @@
 // The window's language: start-up, the language box and switching.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
-#include "localisation/apply_language.h"
+#include "window/apply_language.h"
 #include "localisation/current_language.h"
 #include "localisation/locale_table.h"
 #include "settings/app_settings.h"

@@ -1,4 +1,4 @@
-#include "shell/keyboard_link.h"
+#include "window/keyboard_link.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

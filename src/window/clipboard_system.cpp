@@ -1,4 +1,4 @@
-#include "core/clipboard_system.h"
+#include "window/clipboard_system.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

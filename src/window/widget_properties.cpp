@@ -1,4 +1,4 @@
-#include "localisation/widget_properties.h"
+#include "window/widget_properties.h"
 
 #include <QAbstractButton>
 #include <QAction>

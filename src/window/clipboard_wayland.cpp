@@ -1,4 +1,4 @@
-#include "core/clipboard_wayland.h"
+#include "window/clipboard_wayland.h"
 
 #include "core/clipboard_offer.h"
 

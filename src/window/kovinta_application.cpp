@@ -1,4 +1,4 @@
-#include "shell/kovinta_application.h"
+#include "window/kovinta_application.h"
 
 #include "core/app_error.h"
 #include "core/version.h"

@@ -1,7 +1,7 @@
 // The window's side of a download request: the Download button, settling the
 // folder and the file name, the recent folders, and the dispatch of a link
 // through the track descriptor to wget or rtmpdump.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/link_patterns.h"
 #include "core/run_state.h"

@@ -1,4 +1,4 @@
-#include "shell/desktop_clock.h"
+#include "core/desktop_clock.h"
 
 #include <QTimer>
 

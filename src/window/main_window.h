@@ -60,7 +60,7 @@ struct DesktopPeers {
 
 // The program's one window. Its controls keep the names the rest of the program
 // uses (also as objectName); its handlers are defined beside the subsystem they
-// belong to (`*_handlers.cpp` in each folder of src/).
+// belong to (main_window_<subsystem>.cpp in this folder).
 class Tfrm_main final : public QMainWindow {
     Q_OBJECT
 
@@ -96,7 +96,7 @@ public:
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void ShowHide();
 
-    // --- links and names (src/core/link_handlers.cpp, src/naming/naming_handlers.cpp) ---
+    // --- links and names (main_window_links.cpp, main_window_naming.cpp) ---
     // Made at start-up (FormCreate), freed at shutdown (FormDestroy). The types are
     // named with "::" here: inside the window the bare names are these members.
     std::unique_ptr<RegexMatcher> OutputMatcher;     // the tool output parser's
@@ -147,7 +147,7 @@ private:
 
 public:
 
-    // --- download engine (src/download/download_handlers.cpp, src/shell/log_pane_handlers.cpp) ---
+    // --- download engine (main_window_download.cpp, main_window_log_pane.cpp) ---
     // Start wget / rtmpdump for a stream address and the file to write; they return
     // once the tool is started. Http_download: 0 started, -1 refused (a SOCKS proxy,
     // which wget cannot use). Rtmp_download: 0 started, 2 handed to wget (HTTP
@@ -189,7 +189,7 @@ private:
 
 public:
 
-    // --- download request and dispatch (src/download/request_handlers.cpp) ---
+    // --- download request and dispatch (main_window_request.cpp) ---
     // How a request ended; the window has no use for it, the headless run has.
     enum class RequestEnd {
         UnknownLink,  // of no kind of the pattern table: logged, nothing changed
@@ -215,7 +215,7 @@ private:
 
 public:
 
-    // --- today's video links: the JSON API and HLS with ffmpeg (src/download/hls_handlers.cpp) ---
+    // --- today's video links: the JSON API and HLS with ffmpeg (main_window_hls.cpp, main_window_hls_fetch.cpp) ---
     // A video page link: its HLS playlist from the service's API, then ffmpeg.
     // 0 started; -1 refused, with the error logged and the window idle.
     int Rutube_video_download(const QString& link, const QString& target);
@@ -247,7 +247,7 @@ private:
 
 public:
 
-    // --- languages (src/localisation/localisation_handlers.cpp) ---
+    // --- languages (main_window_language.cpp) ---
     // Start-up: opens the language file for the language of the settings, lists
     // its languages in cb_lng and applies the chosen one; without it cb_lng is off.
     void Load_language();
@@ -260,7 +260,7 @@ private:
 
 public:
 
-    // --- settings pages (src/settings/settings_pages_handlers.cpp) ---
+    // --- settings pages (main_window_settings_pages.cpp) ---
     // Each page loads its controls from AppSettings whenever it is shown; each
     // control stores its field back (on a click, a change or leaving the field).
     void pm_settingsClick();
@@ -302,9 +302,9 @@ private:
 
 public:
 
-    // --- desktop: tray and visibility (src/shell/tray_handlers.cpp), clipboard
-    // monitor (src/core/clipboard_handlers.cpp), title lookup and auto-download
-    // (src/naming/title_lookup_handlers.cpp) ---
+    // --- desktop: tray and visibility (main_window_tray.cpp), clipboard
+    // monitor (main_window_clipboard.cpp), title lookup and auto-download
+    // (main_window_title_lookup.cpp) ---
     // Decided while the window is made, before FormCreate: "--tray" keeps it hidden.
     void tray_mainStartup(bool& ShowMainForm);
     // Shows the window as start-up decided. Hidden with no tray on the desktop,
@@ -479,7 +479,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The names screen readers announce for controls whose caption says too
-    // little or nothing (src/shell/accessible_names.cpp); in the interface's
+    // little or nothing (main_window_accessible_names.cpp); in the interface's
     // language, so set again when it changes. Controls with a label take its
     // text as their name (the label is their buddy).
     void Name_controls();

@@ -1,6 +1,6 @@
 // Today's video links in the window: the stream options from the service's
 // JSON API, then ffmpeg copying the HLS stream into an MP4.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/link_classifier.h"
 #include "core/link_patterns.h"

@@ -1,7 +1,7 @@
 // HLS streams in the window: a video on demand fetched segment by segment by
 // hls_fetch, a live stream handed over to ffmpeg. The end is reported as a
 // tool's end (doscomTerminated), so the log, the gauge and the tray read the same.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/run_state.h"
 #include "download/ffmpeg_command.h"

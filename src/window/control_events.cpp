@@ -1,4 +1,4 @@
-#include "shell/control_events.h"
+#include "window/control_events.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

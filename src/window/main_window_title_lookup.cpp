@@ -1,6 +1,6 @@
 // The title lookup behind the "get name" label and the auto-download timer that
 // waits for its name.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include "core/app_error.h"
 #include "core/run_state.h"
@@ -9,8 +9,8 @@
 #include "naming/proxy_string.h"
 #include "naming/title_lookup.h"
 #include "settings/app_settings.h"
-#include "shell/desktop_clock.h"
-#include "shell/keyboard_link.h"
+#include "core/desktop_clock.h"
+#include "window/keyboard_link.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
