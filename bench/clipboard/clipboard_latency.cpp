@@ -132,14 +132,12 @@ int main(int argc, char** argv)
         Tfrm_main::Options{folder, work.path() + QStringLiteral("/key"), true, std::move(desktop)});
     QElapsedTimer clock;
     qint64 wgetStarted = -1;
-    // The request as the auto-download makes it (descriptor, then wget); the
-    // tool is started when it returns.
-    const auto request = window->Request_download_hook;
-    window->Request_download_hook = [&](const QString& link, const QString& saveName) {
-        request(link, saveName);
-        if (RunState.http_download_running)
+    // The request as the auto-download makes it: the descriptor is fetched
+    // off the window's thread, and wget is started when it has come.
+    QObject::connect(window.get(), &Tfrm_main::resolutionEnded, window.get(), [&](bool started) {
+        if (started)
             wgetStarted = clock.nsecsElapsed();
-    };
+    });
     qint64 linkShown = -1;
     QObject::connect(window->edt_ads, &QLineEdit::textChanged, window.get(), [&] { linkShown = clock.nsecsElapsed(); });
     window->Show_at_start();
@@ -174,7 +172,7 @@ int main(int argc, char** argv)
         }
         toField.push_back(linkShown / 1e6);
         toWget.push_back(wgetStarted / 1e6);
-        spinUntil([] { return !RunState.http_download_running; }, 60000);
+        spinUntil([&] { return !window->Download_busy(); }, 60000);
         copy.terminate();
         copy.waitForFinished(5000);
     }

@@ -5,8 +5,9 @@ Starts the test suite's fake service (tests/e2e/fake_service.py) on 127.0.0.1,
 points a headless `kovinta --download` at an answer that never ends (as fast as
 it goes, or a byte every half second) for the track descriptor and for the
 JSON API, and reports the program's peak resident memory, and how long it
-takes to exit after SIGTERM while the fetch trickles. Then times the title
-search on the worst 256 KiB page.
+takes to exit after SIGTERM while the fetch trickles; the window's longest
+event-loop stall while a descriptor and an API fetch go unanswered. Then times
+the title search on the worst 256 KiB page.
 """
 import os
 import re
@@ -67,7 +68,9 @@ def main():
         service = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "e2e", "fake_service.py"),
                                     "--root", work, "--log", os.path.join(work, "requests.log")],
                                    stdout=subprocess.PIPE, text=True)
-        port = int(re.match(r"http=(\d+)", service.stdout.readline()).group(1))
+        ports = re.match(r"http=(\d+) stall=(\d+)", service.stdout.readline())
+        port = int(ports.group(1))
+        stall_port = int(ports.group(2))
         host = "127.0.0.1:%d" % port
         track = "http://rutube.ru/tracks/1234567.html?v=" + "0" * 32
         video = "https://rutube.ru/video/" + "0" * 32 + "/"
@@ -88,6 +91,8 @@ def main():
                 with tempfile.TemporaryDirectory() as home:
                     _, stop = run(program, home, settings, link, 40, signal_after=2.0)
                 print("%-22s SIGTERM to exit: %s" % (name, "%.2f s" % stop if stop is not None else "never (killed)"))
+            stall = os.path.join(build, "bench", "fetch", "event_loop_stall")
+            subprocess.run([stall, "127.0.0.1:%d" % stall_port, "4"], check=False)
         finally:
             service.terminate()
             service.wait()

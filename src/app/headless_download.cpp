@@ -41,11 +41,6 @@ QString absoluteSaveName(const QString& name)
     return Resolve_save_folder(folder, QDir::currentPath(), QDir::currentPath()) + name.mid(slash + 1);
 }
 
-bool toolRunning()
-{
-    return RunState.http_download_running || RunState.rtmp_download_running;
-}
-
 // One download request and the wait for its end.
 class HeadlessRun final : public QObject {
 public:
@@ -55,6 +50,11 @@ public:
         connect(m_window.doscom, &ProcessRunner::terminated, this, &HeadlessRun::toolEnded);
         // A video on demand over HLS ends here instead (a live one through doscom).
         connect(m_window.hls_fetch, &HlsDownloader::finished, this, &HeadlessRun::toolEnded);
+        // The service was asked where the stream is; no tool came of it.
+        connect(&m_window, &Tfrm_main::resolutionEnded, this, [this](bool toolStarted) {
+            if (!toolStarted)
+                finish(m_interrupted ? kExitInterrupted : kExitFailed);
+        });
     }
 
     void start()
@@ -84,9 +84,6 @@ public:
         } catch (const std::exception& error) {
             m_window.app_events1Exception(QString::fromUtf8(error.what()));
         }
-        // The descriptor fetch holds the event loop up to its time-out: a signal
-        // that came meanwhile is acted on before the outcome decides the status.
-        QCoreApplication::processEvents();
         if (m_finished)
             return;
         if (end == Tfrm_main::RequestEnd::UnknownLink)
@@ -98,11 +95,12 @@ public:
     void interrupt()
     {
         m_interrupted = true;
-        if (!toolRunning()) {
+        if (!m_window.Download_busy()) {
             finish(kExitInterrupted);
             return;
         }
-        // The end is reported once the tool has gone; only then does the program end.
+        // The end is reported once the tool has gone (a resolution ends at
+        // once); only then does the program end.
         m_window.Stop_download();
     }
 

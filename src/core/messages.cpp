@@ -111,6 +111,8 @@ constexpr Entry kCatalogue[] = {
     {Msg::HlsPartKept, u"[HLS] The saved segments are kept in %1; the next download of this link continues there.",
      u"[HLS] Скачанные сегменты сохранены в %1; следующая закачка этой ссылки продолжится с них."},
     {Msg::HlsHandedToFfmpeg, u"[HLS] %1: ffmpeg downloads this stream.", u"[HLS] %1: этот поток качает ffmpeg."},
+    {Msg::ServiceNoAnswer, u"[Error] The service did not answer within %1 seconds.",
+     u"[Ошибка] Сервис не ответил за %1 с."},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -78,6 +78,8 @@ enum class Msg {
     HlsJoinFailed,         // %1 = ffmpeg's last line
     HlsPartKept,           // %1 = the partial folder
     HlsHandedToFfmpeg,     // %1 = why (English only: a playlist's feature)
+    // Asking the service about a link.
+    ServiceNoAnswer,       // %1 = the time-out in seconds
 };
 
 QString messageText(Msg id, bool russian);

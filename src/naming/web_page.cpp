@@ -41,6 +41,7 @@ struct Transfer {
     bool stopped = false;
     bool cancelled = false;
     bool tooLarge = false;
+    bool idle = false;  // the server fell silent mid-body
 };
 
 bool askCancelled(Transfer& transfer)
@@ -83,8 +84,10 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     // libcurl's low-speed check averages over its last five seconds, so a
     // server that falls silent mid-body would get that much longer than the
     // time-out; the silence since the last byte is what counts.
-    if (!transfer.body.isEmpty() && Clock::now() - transfer.lastByte >= transfer.idleLimit)
+    if (!transfer.body.isEmpty() && Clock::now() - transfer.lastByte >= transfer.idleLimit) {
+        transfer.idle = true;
         return 1;
+    }
     return 0;
 }
 
@@ -160,10 +163,12 @@ PageResult fetchPage(const PageRequest& request)
         result.end = PageEnd::Stopped;
     else
         result.end = code == CURLE_OK ? PageEnd::Complete : PageEnd::Failed;
+    result.timedOut = transfer.idle || code == CURLE_OPERATION_TIMEDOUT;
     return result;
 }
 
-QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings, qsizetype capBytes)
+PageResult Get_page_result(const QString& url, const QString& proxy, const TAppSettings& settings,
+                           qsizetype capBytes, std::function<bool()> cancelled)
 {
     PageRequest request;
     request.url = url;
@@ -173,5 +178,11 @@ QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings
     request.userAgent = settings.user_agent;
     request.timeoutSeconds = settings.get_name_timeout;
     request.capBytes = capBytes;
-    return fetchPage(request).body;
+    request.cancelled = std::move(cancelled);
+    return fetchPage(request);
+}
+
+QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings, qsizetype capBytes)
+{
+    return Get_page_result(url, proxy, settings, capBytes, {}).body;
 }

@@ -61,6 +61,9 @@ inline constexpr qsizetype kJsonCapBytes = 16 * 1024 * 1024;
 struct PageResult {
     QByteArray body;
     PageEnd end = PageEnd::Failed;
+    // Failed because the server did not answer in time: no connection, no
+    // byte for the time-out, or the deadline passed.
+    bool timedOut = false;
 };
 
 // One GET with the cache bypassed, redirects followed (HTTP and HTTPS only), no
@@ -75,3 +78,6 @@ PageResult fetchPage(const PageRequest& request);
 // the deadline (three times the time-out).
 QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings,
                     qsizetype capBytes = kPageCapBytes);
+// The same fetch with its end; `cancelled` as in PageRequest.
+PageResult Get_page_result(const QString& url, const QString& proxy, const TAppSettings& settings,
+                           qsizetype capBytes, std::function<bool()> cancelled);

@@ -205,7 +205,7 @@ bool Tfrm_main::FormCloseQuery()
 
 void Tfrm_main::FormClose()
 {
-    if (RunState.http_download_running || RunState.rtmp_download_running)
+    if (Download_busy())
         Stop_download();
 }
 

@@ -37,6 +37,10 @@ class ControlEvents;
 class ImageList;
 class ProcessRunner;
 class HlsDownloader;
+class LinkResolver;
+struct DescriptorResolution;
+struct VideoResolution;
+struct TrackDescriptor;
 struct ProgressUpdate;
 class ToolOutputParser;
 class FfmpegProgressParser;
@@ -195,23 +199,39 @@ public:
         UnknownLink,  // of no kind of the pattern table: logged, nothing changed
         NotStarted,   // an error was logged and the window is idle
         ToolStarted,  // a tool runs; its end comes through doscomTerminated
+        Resolving,    // the service is asked where the stream is; a tool
+                      // starts afterwards, or resolutionEnded(false) says why not
     };
     void btn_downloadClick();
     // `link` as typed (not trimmed); `save_name` a folder ending in '/', a file
     // path or a bare file name. Callers make sure no download runs.
     RequestEnd Request_download(const QString& link, const QString& save_name);
     // Routes a classified link (`exa_num`: its LinkPatternTable index) through
-    // the track descriptor to wget or rtmpdump. -1, or the starter's value for a
-    // direct link.
+    // the track descriptor to wget or rtmpdump. -1 refused; 0 the descriptor is
+    // being fetched (resolver); else the starter's value for a direct link.
     int Decide_download(const QString& link, const QString& target, int exa_num);
-    // The stream address named by the track descriptor at `url`, or empty.
-    // Blocks until the fetch ends (get_name_timeout bounds it).
-    QString Parse_xml(const QString& url);
+    // The stream address a fetched track descriptor names, or empty; logs what
+    // debug mode and the scheme ask for.
+    QString Parse_xml(const TrackDescriptor& descriptor);
+    // A link is being resolved or a tool runs: the window is busy.
+    bool Download_busy() const;
+    bool Resolving() const;
+
+Q_SIGNALS:
+    // A resolution ended: true when a tool was started for it; false when it
+    // was refused, not found, timed out or stopped (logged, the window idle).
+    void resolutionEnded(bool toolStarted);
 
 private:
     void Connect_request_handlers();
     void Remember_save_folder(const QString& folder);
     void Refuse_dispatch(const QString& error);  // logs it and returns to idle
+    void Descriptor_resolved(const DescriptorResolution& result);
+    void Video_resolved(const VideoResolution& result);
+    // A resolution that named no stream: the time-out said first when that
+    // was why, then `error`; the window returns to idle.
+    void Resolution_failed(bool timedOut, const QString& error);
+    QString m_resolveTarget;  // the file of the request being resolved
 
 public:
 
@@ -454,6 +474,7 @@ public:
     // --- non-visual objects ---
     ProcessRunner* doscom = nullptr;
     HlsDownloader* hls_fetch = nullptr;  // VOD HLS streams, segment by segment
+    LinkResolver* resolver = nullptr;    // asks the service where a link's stream is
     QFileDialog* dlg_savefile = nullptr;  // made by Save_dialog() on first use
     QFileDialog* Save_dialog();
     QSystemTrayIcon* tray_main = nullptr;

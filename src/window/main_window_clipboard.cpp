@@ -77,7 +77,7 @@ void Tfrm_main::Clipboard_changed()
     state.windowShown = RunState.window_shown;
     state.autoNameDetection = AppSettings.auto_name_detection;
     state.autoStartDownloading = AppSettings.auto_start_downloading;
-    state.downloadRunning = RunState.http_download_running || RunState.rtmp_download_running;
+    state.downloadRunning = Download_busy();
     state.autoDownloadArmed = Autoname_armed();
     state.linkField = edt_ads->text();
     const LinkFoundActions actions = linkFoundActions(state, *text);

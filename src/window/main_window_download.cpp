@@ -8,6 +8,7 @@
 #include "download/download_outcome.h"
 #include "download/ffmpeg_command.h"
 #include "download/hls_downloader.h"
+#include "download/link_resolver.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/tool_output.h"
@@ -222,6 +223,9 @@ void Tfrm_main::Stop_download()
     try {
         // The runner kills the tool without waiting for it: it answers "not
         // running" at once, and the tool's end is reported when it has gone.
+        // A link still being resolved: its answer is dropped, the fetch ends
+        // on its thread.
+        const bool resolving = resolver->cancel();
         hls_fetch->stop();
         doscom->stop();
         if (doscom->isRunning()) {
@@ -234,6 +238,10 @@ void Tfrm_main::Stop_download()
         Set_tray_animation(false);
         Set_panel_text(QString(), 1);
         Set_panel_text(QString(), 2);
+        if (resolving) {
+            Log(Msg::OperationCanceled);
+            Q_EMIT resolutionEnded(false);
+        }
     } catch (const std::exception& error) {
         Log(Text(Msg::CriticalErrorTag) + QString::fromUtf8(error.what()));
     }

@@ -6,6 +6,7 @@
 #include "core/link_patterns.h"
 #include "core/run_state.h"
 #include "download/ffmpeg_command.h"
+#include "download/link_resolver.h"
 #include "download/process_runner.h"
 #include "download/rutube_api.h"
 #include "download/tool_path.h"
@@ -42,16 +43,23 @@ int Tfrm_main::Rutube_video_download(const QString& link, const QString& target)
         return -1;
     }
     Log(Msg::HlsCheckingLink);
-    const QString playlist = Fetch_hls_playlist(*video, AppSettings);
-    Debug(QStringLiteral("Rutube_video_download() playlist: ") + playlist);
-    if (playlist.isEmpty()) {
+    // The stream options and the video's length, fetched off the window's
+    // thread; Video_resolved goes on.
+    m_resolveTarget = target;
+    resolver->resolveVideo(*video, AppSettings);
+    return 0;
+}
+
+void Tfrm_main::Video_resolved(const VideoResolution& result)
+{
+    Debug(QStringLiteral("Rutube_video_download() playlist: ") + result.playlist);
+    if (result.playlist.isEmpty()) {
         // Nothing fetched, not JSON, an error object, or no HLS address in it.
-        Refuse_dispatch(Text(Msg::FileNotFound));
-        return -1;
+        Resolution_failed(result.end == ResolutionEnd::TimedOut, Text(Msg::FileNotFound));
+        return;
     }
-    // The length drives the gauge; without it ffmpeg's own Duration line does.
-    const std::optional<RutubeVideoInfo> info = Fetch_video_info(*video, AppSettings);
-    return Hls_download(playlist, target, info ? info->durationSeconds : 0);
+    const bool started = Hls_download(result.playlist, m_resolveTarget, result.durationSeconds) == 0;
+    Q_EMIT resolutionEnded(started);
 }
 
 int Tfrm_main::Hls_ffmpeg_download(const QString& playlist, const QString& target, double durationSeconds)

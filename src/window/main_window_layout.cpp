@@ -2,6 +2,7 @@
 // The save-file dialog is made on first use (Save_dialog): building it costs more
 // than the rest of the window together.
 #include "download/hls_downloader.h"
+#include "download/link_resolver.h"
 #include "download/process_runner.h"
 #include "window/app_icon.h"
 #include "window/image_list.h"
@@ -425,6 +426,7 @@ void Tfrm_main::Create_controls()
     // Non-visual objects.
     doscom = named<ProcessRunner>("doscom", this);
     hls_fetch = named<HlsDownloader>("hls_fetch", this);
+    resolver = named<LinkResolver>("resolver", this);
 
     il_tray = named<ImageList>("il_tray", this);
     for (int frame = 0; frame < kAppIconFrames; ++frame)

@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "download/download_request.h"
 #include "download/ffmpeg_command.h"
+#include "download/link_resolver.h"
 #include "download/track_descriptor.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
@@ -32,9 +33,22 @@ void Tfrm_main::Connect_request_handlers()
     // The auto-download timer's request. One that ends before a tool runs (not
     // found, no name) says so at the tray while the window is hidden.
     Request_download_hook = [this](const QString& link, const QString& save_name) {
-        if (Request_download(link, save_name) != RequestEnd::ToolStarted)
+        const RequestEnd end = Request_download(link, save_name);
+        if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving)
             Report_hidden_failure();
     };
+    connect(resolver, &LinkResolver::descriptorResolved, this, &Tfrm_main::Descriptor_resolved);
+    connect(resolver, &LinkResolver::videoResolved, this, &Tfrm_main::Video_resolved);
+}
+
+bool Tfrm_main::Resolving() const
+{
+    return resolver->isResolving();
+}
+
+bool Tfrm_main::Download_busy() const
+{
+    return RunState.http_download_running || RunState.rtmp_download_running || Resolving();
 }
 
 void Tfrm_main::btn_downloadClick()
@@ -83,6 +97,8 @@ Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QSt
 
     Set_busy_buttons(true);
     Decide_download(link, target, exa_num);
+    if (Resolving())
+        return RequestEnd::Resolving;
     return RunState.http_download_running || RunState.rtmp_download_running ? RequestEnd::ToolStarted
                                                                             : RequestEnd::NotStarted;
 }
@@ -123,18 +139,11 @@ int Tfrm_main::Decide_download(const QString& link, const QString& target, int e
             Refuse_dispatch(Text(Msg::NoTrackId));
             return -1;
         }
-        const QString address = Parse_xml(descriptorUrl(AppSettings.descriptor_host, id));
-        if (address.startsWith(QLatin1String("http")) && !pointsToNotFound(address, AppSettings.site_host)) {
-            Http_download(address, target);
-        } else if (address.startsWith(QLatin1String("rtmp"))) {
-            if (Rtmp_download(address, target) == -1)
-                Refuse_dispatch(Text(Msg::RtmpAddressRefused));
-        } else {
-            // Nothing fetched, no address in it, the service's placeholder, or
-            // another scheme.
-            Refuse_dispatch(Text(Msg::FileNotFound));
-        }
-        return -1;
+        // Fetched off the window's thread: the window stays responsive and
+        // Stop ends the wait (Descriptor_resolved goes on).
+        m_resolveTarget = target;
+        resolver->resolveDescriptor(descriptorUrl(AppSettings.descriptor_host, id), AppSettings);
+        return 0;
     }
     case DispatchRoute::Rtmp: {
         const int started = Rtmp_download(link, target);
@@ -161,9 +170,39 @@ void Tfrm_main::Refuse_dispatch(const QString& error)
     Stop_download();
 }
 
-QString Tfrm_main::Parse_xml(const QString& url)
+void Tfrm_main::Descriptor_resolved(const DescriptorResolution& result)
 {
-    const TrackDescriptor descriptor = ::Parse_xml(url, AppSettings);
+    const QString address = Parse_xml(result.descriptor);
+    if (address.startsWith(QLatin1String("http")) && !pointsToNotFound(address, AppSettings.site_host)) {
+        Http_download(address, m_resolveTarget);
+    } else if (address.startsWith(QLatin1String("rtmp"))) {
+        if (Rtmp_download(address, m_resolveTarget) == -1) {
+            Resolution_failed(false, Text(Msg::RtmpAddressRefused));
+            return;
+        }
+    } else {
+        // Nothing fetched, no address in it, the service's placeholder, or
+        // another scheme.
+        Resolution_failed(result.end == ResolutionEnd::TimedOut, Text(Msg::FileNotFound));
+        return;
+    }
+    const bool started = RunState.http_download_running || RunState.rtmp_download_running;
+    if (!started)
+        Report_hidden_failure();
+    Q_EMIT resolutionEnded(started);
+}
+
+void Tfrm_main::Resolution_failed(bool timedOut, const QString& error)
+{
+    if (timedOut)
+        Log(Text(Msg::ServiceNoAnswer).arg(std::max(1, int(AppSettings.get_name_timeout))));
+    Refuse_dispatch(error);
+    Report_hidden_failure();
+    Q_EMIT resolutionEnded(false);
+}
+
+QString Tfrm_main::Parse_xml(const TrackDescriptor& descriptor)
+{
     if (AppSettings.debug_mode) {
         for (const QString& entry : descriptor.debugEntries)
             Log(entry);

@@ -156,7 +156,7 @@ TEST_F(DesktopSession, ACopiedLinkIsDownloadedByItselfUnderItsTitleAndTheBalloon
     ASSERT_TRUE(XSession::waitUntil([&] { return !requested.isEmpty(); }));
     EXPECT_EQ(requested, QStringList{saveDir + QStringLiteral("Copied_from_elsewhere")});
     ASSERT_TRUE(
-        XSession::waitUntil([] { return !RunState.http_download_running && !RunState.rtmp_download_running; }, 60000));
+        XSession::waitUntil([&] { return !window.Download_busy(); }, 60000));
     QFile saved(saveDir + QStringLiteral("Copied_from_elsewhere.flv"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), media);

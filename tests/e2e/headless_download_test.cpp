@@ -266,8 +266,8 @@ TEST_F(HeadlessDownload, ASignalStopsTheToolFirstAndExits130)
 
 TEST_F(HeadlessDownload, ASignalDuringTheDescriptorFetchEndsWith130Too)
 {
-    // The fetch holds the event loop until its time-out; the signal is acted on
-    // then, and no tool is started.
+    // The fetch runs beside the event loop: the signal ends it at once, and no
+    // tool is started.
     test_env::writeFile(settingsFolder() + u"kovinta.ini"_s,
                         "[Service]\ndescriptor host=" + world.service().stallHost().toUtf8() +
                             "\n[Other]\nget name timeout=2\n");
@@ -282,7 +282,7 @@ TEST_F(HeadlessDownload, ASignalDuringTheDescriptorFetchEndsWith130Too)
 
     const Outcome result = finish(kovinta);
     EXPECT_EQ(result.code, 130) << result.err.toStdString();
-    EXPECT_EQ(result.out, QStringList{u"[Error] File is not found on remote server."_s});
+    EXPECT_EQ(result.out, QStringList{u"[*] Operation was canceled."_s});
 }
 
 TEST_F(HeadlessDownload, SaveNamesAreTakenAsACommandLineProgramTakesThem)

@@ -202,6 +202,10 @@ protected:
         window->edt_ads->setText(link);
         window->edt_savename->setEditText(saveName);
         QTest::mouseClick(window->btn_download, Qt::LeftButton);
+        // The service's API is asked off the window's thread.
+        QDeadlineTimer limit(60000);
+        while (window->Resolving() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
 
     // Waits for the window to be idle with no tool running.
@@ -513,7 +517,7 @@ TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
         << window->edt_savename->currentText().toStdString();
 
     QTest::mouseClick(window->btn_download, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !RunState.http_download_running; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Download_busy(); }, 120000));
     EXPECT_EQ(logLines().last(), kComplete);
     EXPECT_NEAR(peers::probeDuration(saveDir + u"Copied_video.mp4"_s), kSeconds, 0.5);
 }

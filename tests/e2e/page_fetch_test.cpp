@@ -152,6 +152,27 @@ TEST_F(PageFetch, FailuresGiveTheEmptyText)
     EXPECT_TRUE(Get_page(u"file:///etc/hostname"_s, QString(), settings).isEmpty());
 }
 
+// Only a server that is silent counts as "did not answer in time"; one that
+// refuses the connection or answers does not.
+TEST_F(PageFetch, ATimedOutFetchSaysSo)
+{
+    service.putFile(u"1.xml"_s, "<track/>");
+    const struct {
+        const char* what;
+        QString url;
+        bool timedOut;
+    } cases[] = {
+        {"silent server", u"http://%1/1.xml"_s.arg(service.stallHost()), true},
+        {"refused", u"http://127.0.0.1:%1/1.xml"_s.arg(peers::freePort()), false},
+        {"answered", u"http://%1/1.xml"_s.arg(service.host()), false},
+        {"not found", u"http://%1/none.xml"_s.arg(service.host()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Get_page_result(c.url, QString(), settings, kPageCapBytes, {}).timedOut, c.timedOut);
+    }
+}
+
 TEST_F(PageFetch, ATransferThatBreaksOffKeepsWhatArrived)
 {
     const QByteArray descriptor = FakeService::descriptorText(u"http://127.0.0.1/x.flv"_s);

@@ -217,7 +217,8 @@ TEST_F(RequestDownload, DescriptorsThatNameNoStreamEndInFileNotFound)
         QStringList lines;
     } cases[] = {
         {"descriptor host that never answers",
-         [&] { AppSettings.descriptor_host = world.service().stallHost(); }, {kNotFound}},
+         [&] { AppSettings.descriptor_host = world.service().stallHost(); },
+         {u"[Error] The service did not answer within %1 seconds."_s.arg(AppSettings.get_name_timeout), kNotFound}},
         {"no descriptor (a 404 page)", [] {}, {kNotFound}},
         {"the service's placeholder", [&] { world.putDescriptor(id, world.service().notFoundUrl()); },
          {u"[HTTP] Checking link..."_s, kNotFound}},

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -99,6 +100,8 @@ protected:
         window->edt_ads->setText(link);
         window->edt_savename->setEditText(saveName);
         QTest::mouseClick(window->btn_download, Qt::LeftButton);
+        // The service is asked off the window's thread.
+        EXPECT_TRUE(waitUntil([this] { return !window->Resolving(); }));
     }
 
     void expectIdle() const
@@ -354,6 +357,93 @@ TEST_F(DescriptorDispatch, DebugModeShowsTheDescriptor)
     ASSERT_GE(from, 0) << logged.join(u'\n').toStdString();
     EXPECT_EQ(logged.mid(from, expected.size()), expected);
     ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+}
+
+// While the service is asked, the window goes on answering: busy as during a
+// download, Stop ends the wait at once. Both questions: a track's descriptor
+// and a video's stream options.
+TEST_F(DescriptorDispatch, StopEndsAResolutionAtOnceWhileTheWindowKeepsAnswering)
+{
+    AppSettings.get_name_timeout = 9;
+    AppSettings.descriptor_host = service.stallHost();
+    AppSettings.api_prefix = u"http://"_s + service.stallHost() + u"/api/"_s;
+    const struct {
+        const char* what;
+        QString link;
+    } cases[] = {
+        {"track descriptor", kTrackPage},
+        {"video stream options", u"https://rutube.ru/video/"_s + kId + u"/"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        window->edt_ads->setText(c.link);
+        window->edt_savename->setEditText(saveDir);
+        QTest::mouseClick(window->btn_download, Qt::LeftButton);
+        ASSERT_TRUE(window->Resolving());
+        EXPECT_FALSE(window->btn_download->isEnabled());
+        EXPECT_TRUE(window->btn_stop->isEnabled());
+
+        // A 10 ms timer keeps ticking while the service is silent.
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+        timer.start();
+        QTest::qWait(400);
+        timer.stop();
+        EXPECT_GE(ticks, 10);
+        ASSERT_TRUE(window->Resolving());
+
+        QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+        EXPECT_FALSE(window->Resolving());
+        ASSERT_FALSE(logged.isEmpty());
+        EXPECT_EQ(logged.last(), u"[*] Operation was canceled."_s);
+        expectIdle();
+    }
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary) + toolRuns(AppSettings.ffmpeg_binary), 0);
+}
+
+TEST_F(DescriptorDispatch, AServiceThatDoesNotAnswerIsSaidBeforeTheNotFoundLine)
+{
+    AppSettings.descriptor_host = service.stallHost();
+    for (const auto& [language, lines] :
+         {std::pair{0, QStringList{u"[Error] The service did not answer within 2 seconds."_s,
+                                   u"[Error] File is not found on remote server."_s}},
+          std::pair{1, QStringList{u"[Ошибка] Сервис не ответил за 2 с."_s,
+                                   u"[Ошибка] Файл не найден на удалённом сервере."_s}}}) {
+        AppSettings.language = static_cast<std::uint8_t>(language);
+        press(kTrackPage, saveDir);
+        EXPECT_EQ(logged, lines);
+        expectIdle();
+    }
+}
+
+// The answer to a request that was stopped arrives while the next one runs:
+// it must not start a tool, nor end the next one.
+TEST_F(DescriptorDispatch, TheAnswerOfAStoppedRequestNeverReachesTheNextOne)
+{
+    const QString httpAddress = u"http://media.test/vol1/"_s + kId + u"-1.flv?e=1"_s;
+    service.putDescriptor(kId, httpAddress);
+    AppSettings.descriptor_host = service.stallHost();
+    AppSettings.get_name_timeout = 1;  // the stalled fetch ends on its own soon
+    logged.clear();
+    window->edt_ads->setText(kTrackPage);
+    window->edt_savename->setEditText(saveDir);
+    QTest::mouseClick(window->btn_download, Qt::LeftButton);
+    ASSERT_TRUE(window->Resolving());
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+
+    AppSettings.descriptor_host = service.host();
+    press(kTrackPage, saveDir + u"second"_s);
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    // Long enough for the stalled fetch to have timed out and reported.
+    QTest::qWait(3500);
+    EXPECT_EQ(toolRuns(AppSettings.wget_binary), 1);
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"second.flv"_s);
+    EXPECT_FALSE(logged.contains(u"[Error] File is not found on remote server."_s));
+    EXPECT_FALSE(logged.contains(u"[Error] The service did not answer within 1 seconds."_s));
+    expectIdle();
 }
 
 TEST_F(RequestHandlers, EnterPressesDownloadWhileItIsEnabled)

@@ -257,7 +257,7 @@ TEST_F(Tray, WhileHiddenAFailedDownloadShowsABalloonAsACompletedOneDoes)
 
         ASSERT_TRUE(madeRequest);
         madeRequest(c.link, saveDir + QStringLiteral("clip"));
-        ASSERT_TRUE(waitUntil([] { return !RunState.http_download_running && !RunState.rtmp_download_running; }));
+        ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
         EXPECT_EQ(balloons, c.expected);
 
         if (c.hidden) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "download/rutube_api.h"
+#include "download/track_descriptor.h"
+#include "settings/app_settings.h"
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QThread;
+
+// How the service answered a question about a link.
+enum class ResolutionEnd {
+    Found,     // it named a stream
+    NotFound,  // it answered, or the connection failed, without one
+    TimedOut,  // it did not answer within the time-out (or the fetch's deadline)
+};
+
+struct DescriptorResolution {
+    ResolutionEnd end = ResolutionEnd::NotFound;
+    TrackDescriptor descriptor;
+};
+
+struct VideoResolution {
+    ResolutionEnd end = ResolutionEnd::NotFound;
+    QString playlist;            // the HLS master playlist; empty unless Found
+    double durationSeconds = 0;  // 0: unknown
+};
+
+// Asks the service where a link's stream is, on a thread of its own, so that
+// the thread that asks (the window's) goes on answering while the service
+// takes its time: the track descriptor of a track link, the JSON API of a video
+// link. One resolution at a time: a new one, or cancel(), abandons the one
+// before, whose result is then never reported. An abandoned fetch ends within
+// about a second.
+class LinkResolver final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LinkResolver(QObject* parent = nullptr);
+    // Abandons what runs and waits for its thread (about a second at most).
+    ~LinkResolver() override;
+
+    // The settings are copied: the fetch uses them as they are now.
+    void resolveDescriptor(const QString& url, const TAppSettings& settings);
+    void resolveVideo(const RutubeVideoLink& link, const TAppSettings& settings);
+    // Abandons the current resolution; true when one was running.
+    bool cancel();
+    bool isResolving() const { return m_current != nullptr; }
+
+Q_SIGNALS:
+    void descriptorResolved(const DescriptorResolution& result);
+    void videoResolved(const VideoResolution& result);
+
+private:
+    struct Job;
+    void launch(const std::shared_ptr<Job>& job);
+    void jobEnded(QThread* thread, const std::shared_ptr<Job>& job);
+
+    std::shared_ptr<Job> m_current;
+    QList<QThread*> m_threads;  // still running, the abandoned ones too
+};
