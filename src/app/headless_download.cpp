@@ -3,23 +3,24 @@
 #include "app/command_line.h"
 #include "app/signal_quit.h"
 #include "core/app_error.h"
-#include "core/run_state.h"
-#include "download/download_outcome.h"
-#include "download/hls_downloader.h"
-#include "download/process_runner.h"
+#include "core/clipboard_rules.h"
+#include "core/link_patterns.h"
+#include "core/logger.h"
+#include "core/program_folder.h"
+#include "core/version.h"
+#include "download/download_engine.h"
 #include "naming/file_names.h"
-#include "window/kovinta_application.h"
-#include "window/main_window.h"
+#include "settings/app_settings.h"
+#include "settings/secret_box.h"
+#include "settings/settings_file.h"
 
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <cstdio>
 #include <exception>
-#include <memory>
+#include <functional>
 
 namespace {
 
@@ -41,76 +42,160 @@ QString absoluteSaveName(const QString& name)
     return Resolve_save_folder(folder, QDir::currentPath(), QDir::currentPath()) + name.mid(slash + 1);
 }
 
-// One download request and the wait for its end.
+// An exception that escapes an event handler is logged; the program goes on.
+class HeadlessApplication final : public QCoreApplication {
+public:
+    HeadlessApplication(int& argc, char** argv) : QCoreApplication(argc, argv)
+    {
+        setApplicationName(QStringLiteral("Kovinta"));
+        setApplicationVersion(QStringLiteral(KOVINTA_VERSION));
+    }
+    void setExceptionHandler(std::function<void(const QString&)> handler) { m_handler = std::move(handler); }
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QCoreApplication::notify(receiver, event);
+        } catch (const AppError& error) {
+            m_handler(error.message());
+        } catch (const std::exception& error) {
+            m_handler(QString::fromUtf8(error.what()));
+        } catch (...) {
+            m_handler(QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QString&)> m_handler = [](const QString&) {};
+};
+
+// One download request and the wait for its end: the settings and the
+// patterns as the window reads them, the engine, the log on standard output.
+// Of the settings only the recent folders are written back, merged into the
+// file as it is then.
 class HeadlessRun final : public QObject {
 public:
-    HeadlessRun(Tfrm_main& window, const CommandLine& command) : m_window(window), m_command(command)
+    HeadlessRun(const CommandLine& command, ProgramFolder folder)
+        : m_command(command),
+          m_folder(std::move(folder)),
+          m_secrets(SecretBox::defaultKeyFilePath()),
+          m_logger([] { return AppSettings.language != 0; }, [] { return AppSettings.debug_mode; })
     {
-        // After the window's own handler: the outcome is logged when this runs.
-        connect(m_window.doscom, &ProcessRunner::terminated, this, &HeadlessRun::toolEnded);
-        // A video on demand over HLS ends here instead (a live one through doscom).
-        connect(m_window.hls_fetch, &HlsDownloader::finished, this, &HeadlessRun::toolEnded);
+        connect(&m_logger, &Logger::line, this, [](const QString& line) { printLine(stdout, line); });
+        connect(&m_engine, &DownloadEngine::message, &m_logger, &Logger::message);
+        connect(&m_engine, &DownloadEngine::text, &m_logger, &Logger::text);
+        connect(&m_engine, &DownloadEngine::debug, &m_logger, &Logger::debug);
+        connect(&m_engine, &DownloadEngine::toolStartFailed, this, [this](const QString& commandLine) {
+            printLine(stderr, m_logger.messageText(Msg::ToolDoesNotExist, {commandLine}));
+        });
+        connect(&m_engine, &DownloadEngine::folderChosen, this, &HeadlessRun::remember);
+        connect(&m_engine, &DownloadEngine::finished, this, &HeadlessRun::toolEnded);
         // The service was asked where the stream is; no tool came of it.
-        connect(&m_window, &Tfrm_main::resolutionEnded, this, [this](bool toolStarted) {
+        connect(&m_engine, &DownloadEngine::resolutionEnded, this, [this](bool toolStarted) {
             if (!toolStarted)
                 finish(m_interrupted ? kExitInterrupted : kExitFailed);
         });
+        m_engine.setProgramDir(m_folder.dir);
+    }
+
+    ~HeadlessRun() override
+    {
+        m_engine.stop();
+        try {
+            Save_save_history(settingsPath(), m_history, m_loadedHistory, AppSettings.language != 0);
+        } catch (const AppError& error) {
+            logError(error.message());
+        }
+    }
+
+    void logError(const QString& message) { m_logger.text(m_logger.messageText(Msg::CriticalErrorTag) + message); }
+
+    // What the window does when it starts, less the window.
+    void load()
+    {
+        Remove_stale_save_files(settingsPath());
+        Load_settings(settingsPath(), AppSettings, m_secrets);
+        if (!AppSettings.proxy_password_unopened.isEmpty())
+            m_logger.message(Msg::PasswordKeyUnusable, {m_secrets.keyFilePath()});
+        LoadedLinkPatterns loaded = loadLinkPatterns(m_folder.dataFile(kLinkPatternFileName));
+        if (loaded.usedBuiltIn)
+            m_logger.message(Msg::PatternFileMissing, {kLinkPatternFileName});
+        m_patterns = std::move(loaded.table);
+        m_loadedHistory = Read_save_history(settingsPath());
+        for (const QString& folder : std::as_const(m_loadedHistory)) {
+            // Earlier versions stored the settings folder when no folder was typed.
+            if (!isSettingsFolder(folder))
+                m_history << folder;
+        }
     }
 
     void start()
     {
         if (m_finished)
             return;  // a signal came first
-        // The link field takes no more than this; cut, the link would name
-        // another file.
-        if (m_command.link.size() > m_window.edt_ads->maxLength()) {
-            printLine(stderr, QStringLiteral("kovinta: the link is longer than %1 characters")
-                                  .arg(m_window.edt_ads->maxLength()));
+        // The window's link field takes no more than this; cut, the link would
+        // name another file.
+        if (m_command.link.size() > kMaxClipboardLinkLength) {
+            printLine(stderr, QStringLiteral("kovinta: the link is longer than %1 characters").arg(kMaxClipboardLinkLength));
             finish(kExitBadRequest);
             return;
         }
-        m_window.edt_ads->setText(m_command.link);
         // As for any command-line program, a relative NAME is relative to the
-        // working folder (the window takes it below the default save folder).
-        if (m_command.saveGiven)
-            m_window.edt_savename->setEditText(absoluteSaveName(m_command.saveName));
-
-        Tfrm_main::RequestEnd end = Tfrm_main::RequestEnd::NotStarted;
+        // working folder. Without one, the most recent folder, as the window
+        // proposes it.
+        const QString saveName = m_command.saveGiven ? absoluteSaveName(m_command.saveName)
+                                 : m_history.isEmpty() ? m_folder.saveDir
+                                                       : m_history.first();
+        DownloadEngine::RequestEnd end = DownloadEngine::RequestEnd::NotStarted;
         try {
-            // What the Download button does.
-            end = m_window.Request_download(m_window.edt_ads->text(), m_window.edt_savename->currentText());
+            end = m_engine.request(m_command.link, saveName, m_patterns, m_folder.saveDir);
         } catch (const AppError& error) {
-            m_window.app_events1Exception(error.message());
+            logError(error.message());
         } catch (const std::exception& error) {
-            m_window.app_events1Exception(QString::fromUtf8(error.what()));
+            logError(QString::fromUtf8(error.what()));
         }
         if (m_finished)
             return;
-        if (end == Tfrm_main::RequestEnd::UnknownLink)
+        if (end == DownloadEngine::RequestEnd::UnknownLink)
             finish(kExitBadRequest);
-        else if (end == Tfrm_main::RequestEnd::NotStarted)
+        else if (end == DownloadEngine::RequestEnd::NotStarted)
             finish(m_interrupted ? kExitInterrupted : kExitFailed);
     }
 
     void interrupt()
     {
         m_interrupted = true;
-        if (!m_window.Download_busy()) {
+        if (!m_engine.busy()) {
             finish(kExitInterrupted);
             return;
         }
         // The end is reported once the tool has gone (a resolution ends at
         // once); only then does the program end.
-        m_window.Stop_download();
+        m_engine.stop();
     }
 
 private:
-    void toolEnded(int /*exitCode: the window has read it*/)
+    QString settingsPath() const { return m_folder.dir + QStringLiteral("kovinta.ini"); }
+    bool isSettingsFolder(const QString& folder) const
+    {
+        return !m_folder.portable && QDir::cleanPath(folder) == QDir::cleanPath(m_folder.dir);
+    }
+
+    // The folder of the request becomes the first of the recent folders.
+    void remember(const QString& folder)
+    {
+        if (isSettingsFolder(folder))
+            return;
+        m_history.removeAll(folder);
+        m_history.prepend(folder);
+    }
+
+    void toolEnded(DownloadOutcome outcome)
     {
         if (m_interrupted)
             finish(kExitInterrupted);
         else
-            finish(m_window.lastDownloadOutcome() == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
+            finish(outcome == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
     }
 
     void finish(int status)
@@ -121,8 +206,14 @@ private:
         QCoreApplication::exit(status);
     }
 
-    Tfrm_main& m_window;
     const CommandLine& m_command;
+    ProgramFolder m_folder;
+    SecretBox m_secrets;
+    Logger m_logger;
+    DownloadEngine m_engine;
+    LinkPatternTable m_patterns;
+    QStringList m_loadedHistory;  // as read at start, for the merge at saving
+    QStringList m_history;
     bool m_interrupted = false;
     bool m_finished = false;
 };
@@ -131,29 +222,18 @@ private:
 
 int runHeadlessDownload(int argc, char** argv, const CommandLine& command)
 {
-    // No display is needed: the offscreen platform, chosen before the
-    // application object reads the variable.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    KovintaApplication app(argc, argv);
-    auto window = std::make_unique<Tfrm_main>(
-        Tfrm_main::Options{ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, true, {}, true});
-    Tfrm_main* frm_main = window.get();
-    app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
-
-    // What start-up logged (a missing pattern file, say) came before the echo.
-    const QString startUp = frm_main->m_log->toPlainText();
-    if (!startUp.isEmpty()) {
-        for (const QString& line : startUp.split(QLatin1Char('\n')))
-            printLine(stdout, line);
+    // No window and no display platform: the engine, the settings and the log.
+    HeadlessApplication app(argc, argv);
+    HeadlessRun run(command, ProgramFolder::locate(QCoreApplication::applicationDirPath()));
+    app.setExceptionHandler([&run](const QString& message) { run.logError(message); });
+    try {
+        run.load();
+    } catch (const AppError& error) {
+        run.logError(error.message());
     }
-    frm_main->setLogEcho([](const QString& line) { printLine(stdout, line); });
-    frm_main->setToolErrorsToStderr(true);
 
-    HeadlessRun run(*frm_main, command);
     SignalQuit signalQuit([&run](int) { run.interrupt(); });
     QTimer::singleShot(0, &run, &HeadlessRun::start);
-
-    const int status = app.exec();
-    window.reset();  // shutdown: the settings and the recent folders are saved here
-    return status;
+    return app.exec();
+    // ~HeadlessRun: the recent folders are saved
 }

@@ -8,10 +8,12 @@ inline constexpr int kExitFailed = 1;      // the download failed, or the file w
 inline constexpr int kExitBadRequest = 2;  // a link of no known kind, or wrong arguments
 inline constexpr int kExitInterrupted = 130;
 
-// `kovinta --download LINK [--save NAME]`: the window's own request on Qt's
-// offscreen platform, the window never shown. The link and the save name go
-// into the link field and the save field as if typed, and the download is
-// requested as the Download button does. Every log line goes to standard output
-// as it is logged, a tool that cannot start is reported on standard error. Ends
-// with the download; SIGINT, SIGTERM and SIGHUP stop the tool first.
+// `kovinta --download LINK [--save NAME]`: the download engine without a
+// window or a display platform, with the settings and the link patterns as the
+// window reads them. The download is requested as the Download button does, the
+// save field holding NAME (relative to the working folder), else the most
+// recent folder. Every log line goes to standard output as it is logged, a tool
+// that cannot start is reported on standard error. Ends with the download;
+// SIGINT, SIGTERM and SIGHUP stop the tool first. Of the settings, only the
+// recent folders are written back.
 int runHeadlessDownload(int argc, char** argv, const CommandLine& command);

@@ -9,7 +9,7 @@
 #include "settings/app_settings.h"
 #include "settings/secret_box.h"
 #include "settings/settings_file.h"
-#include "core/log_text.h"
+#include "core/logger.h"
 #include "core/shortcuts.h"
 
 #include <QApplication>
@@ -32,13 +32,15 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
 {
     m_secrets = std::make_unique<SecretBox>(m_options.secretKeyFile.isEmpty() ? SecretBox::defaultKeyFilePath()
                                                                               : m_options.secretKeyFile);
+    logger = new Logger([] { return AppSettings.language != 0; }, [] { return AppSettings.debug_mode; }, this);
+    logger->setObjectName(QStringLiteral("logger"));
     Create_controls();
+    connect(logger, &Logger::line, this, &Tfrm_main::Show_log_line);
     qApp->installEventFilter(this);
     connect(Exit1, &QAction::triggered, this, &Tfrm_main::Exit1Click);
     Connect_link_handlers();
     Connect_naming_handlers();
     Connect_download_handlers();
-    Connect_hls_handlers();
     Connect_request_handlers();
     Connect_log_pane_handlers();
     Connect_localisation_handlers();
@@ -71,29 +73,28 @@ QString Tfrm_main::Text(Msg id) const
 
 void Tfrm_main::Log(const QString& text)
 {
-    const QStringList lines = logLines(text);
-    QTextDocument* document = m_log->document();
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    bool pristine = document->blockCount() == 1 && document->isEmpty();
-    for (const QString& line : lines) {
-        if (!pristine)
-            cursor.insertBlock();
-        pristine = false;
-        cursor.insertText(line);
-        if (m_logEcho)
-            m_logEcho(line);
-        else if (m_shuttingDown)  // the pane goes away with the window: keep what shutdown reports
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    }
-    m_log->setTextCursor(cursor);
-    m_log->ensureCursorVisible();
+    logger->text(text);
 }
 
 void Tfrm_main::Debug(const QString& text)
 {
-    if (AppSettings.debug_mode)
-        Log(QStringLiteral("DEBUG: ") + text);
+    logger->debug(text);
+}
+
+void Tfrm_main::Show_log_line(const QString& line)
+{
+    QTextDocument* document = m_log->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (document->blockCount() > 1 || !document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+    if (m_logEcho)
+        m_logEcho(line);
+    else if (m_shuttingDown)  // the pane goes away with the window: keep what shutdown reports
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    m_log->setTextCursor(cursor);
+    m_log->ensureCursorVisible();
 }
 
 void Tfrm_main::app_events1Exception(const QString& message)

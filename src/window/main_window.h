@@ -3,6 +3,7 @@
 #include "core/link_patterns.h"
 #include "core/messages.h"
 #include "core/program_folder.h"
+#include "download/download_engine.h"
 #include "download/download_outcome.h"
 #include "download/line_splitter.h"
 #include "naming/proposed_name.h"
@@ -34,16 +35,13 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class ControlEvents;
+class Logger;
 class ImageList;
 class ProcessRunner;
 class HlsDownloader;
 class LinkResolver;
-struct DescriptorResolution;
-struct VideoResolution;
-struct TrackDescriptor;
+class DownloadEngine;
 struct ProgressUpdate;
-class ToolOutputParser;
-class FfmpegProgressParser;
 class RegexMatcher;
 class SecretBox;
 class ClipboardWatch;
@@ -86,7 +84,7 @@ public:
     QString Local_dir() const;
     const ProgramFolder& programFolder() const { return m_options.folder; }
     QString SettingsPath() const;
-    void Log(const QString& text);
+    void Log(const QString& text);  // through the logger; the pane shows its lines
     void Log(Msg id) { Log(Text(id)); }
     void Debug(const QString& text);  // only in debug mode, English only
     QString Text(Msg id) const;       // the message in the language chosen now
@@ -159,9 +157,8 @@ public:
     int Http_download(const QString& link, const QString& target);
     int Rtmp_download(const QString& link, const QString& target);
     void doscomNewLine(const QString& NewLine, OutputType Type);
-    // How the last download ended, as its end was logged (set before the
-    // runner's terminated signal reaches later listeners).
-    DownloadOutcome lastDownloadOutcome() const { return m_lastOutcome; }
+    // How the last download ended, as its end was logged.
+    DownloadOutcome lastDownloadOutcome() const;
     void doscomTerminated(quint32 ExitCode);
     void doscomStartFailed(const QString& CommandLine);
     // Stops the tool (its end is reported later) and returns the window to idle.
@@ -183,36 +180,26 @@ public:
 
 private:
     void Connect_download_handlers();
+    void Show_running(double durationSeconds);
     void Show_progress(const ProgressUpdate& update);
+    void Download_ended(DownloadOutcome outcome);
     void Connect_log_pane_handlers();
-    std::shared_ptr<ToolOutputParser> m_toolOutput;  // shared_ptr: deleted where it is made
-    RtmpdumpPosition m_rtmpdumpPosition;  // where the running rtmpdump last said it was
-    DownloadOutcome m_lastOutcome = DownloadOutcome::Failed;
+    bool m_stopping = false;  // Stop_download is stopping the engine
     bool m_trayAnimating = false;
     bool m_toolErrorsToStderr = false;
 
 public:
 
     // --- download request and dispatch (main_window_request.cpp) ---
-    // How a request ended; the window has no use for it, the headless run has.
-    enum class RequestEnd {
-        UnknownLink,  // of no kind of the pattern table: logged, nothing changed
-        NotStarted,   // an error was logged and the window is idle
-        ToolStarted,  // a tool runs; its end comes through doscomTerminated
-        Resolving,    // the service is asked where the stream is; a tool
-                      // starts afterwards, or resolutionEnded(false) says why not
-    };
+    // How a request ended at once (the engine's answer).
+    using RequestEnd = DownloadEngine::RequestEnd;
     void btn_downloadClick();
     // `link` as typed (not trimmed); `save_name` a folder ending in '/', a file
     // path or a bare file name. Callers make sure no download runs.
     RequestEnd Request_download(const QString& link, const QString& save_name);
     // Routes a classified link (`exa_num`: its LinkPatternTable index) through
-    // the track descriptor to wget or rtmpdump. -1 refused; 0 the descriptor is
-    // being fetched (resolver); else the starter's value for a direct link.
-    int Decide_download(const QString& link, const QString& target, int exa_num);
-    // The stream address a fetched track descriptor names, or empty; logs what
-    // debug mode and the scheme ask for.
-    QString Parse_xml(const TrackDescriptor& descriptor);
+    // the track descriptor or the API to the tool of its stream.
+    void Decide_download(const QString& link, const QString& target, int exa_num);
     // A link is being resolved or a tool runs: the window is busy.
     bool Download_busy() const;
     bool Resolving() const;
@@ -226,44 +213,17 @@ private:
     void Connect_request_handlers();
     void Remember_save_folder(const QString& folder);
     void Refuse_dispatch(const QString& error);  // logs it and returns to idle
-    void Descriptor_resolved(const DescriptorResolution& result);
-    void Video_resolved(const VideoResolution& result);
-    // A resolution that named no stream: the time-out said first when that
-    // was why, then `error`; the window returns to idle.
-    void Resolution_failed(bool timedOut, const QString& error);
-    QString m_resolveTarget;  // the file of the request being resolved
 
 public:
 
-    // --- today's video links: the JSON API and HLS with ffmpeg (main_window_hls.cpp, main_window_hls_fetch.cpp) ---
-    // A video page link: its HLS playlist from the service's API, then ffmpeg.
-    // 0 started; -1 refused, with the error logged and the window idle.
-    int Rutube_video_download(const QString& link, const QString& target);
+    // --- today's video links: the JSON API and HLS (main_window_hls.cpp) ---
     // Saves `playlist` into target's .mp4: the segments of a video on demand
     // fetched by hls_fetch, a live stream copied by ffmpeg; `durationSeconds`
     // (0: unknown) scales the gauge. 0 started.
     int Hls_download(const QString& playlist, const QString& target, double durationSeconds);
-    // ffmpeg runs (RunState.http_download_running is set with it, so that
-    // everything that asks whether a download runs sees it).
-    bool hlsDownloadRunning() const { return m_hlsRunning; }
     // The video id of `link` when the pattern table classifies it as today's
     // video link, else empty.
     QString Rutube_video_id(const QString& link) const;
-
-private:
-    void Connect_hls_handlers();
-    // ffmpeg copying the stream as it stands into target's .mp4 (live streams,
-    // after hls_fetch handed them over). 0 started, -1 refused (a SOCKS proxy).
-    int Hls_ffmpeg_download(const QString& playlist, const QString& target, double durationSeconds);
-    // The display of an HLS download that has started: the length in the right
-    // panel, the busy state, the gauge's text, the tray animation, the log line.
-    void Show_hls_running(double durationSeconds);
-    std::shared_ptr<FfmpegProgressParser> m_ffmpegOutput;  // made for each run
-    bool m_hlsRunning = false;
-    // The run's request, for a hand-over to ffmpeg.
-    QString m_hlsPlaylist;
-    QString m_hlsTarget;
-    double m_hlsDuration = 0;
 
 public:
 
@@ -472,6 +432,8 @@ public:
     QPlainTextEdit* mmo_about = nullptr;
 
     // --- non-visual objects ---
+    Logger* logger = nullptr;  // the program's log: the pane and the echo show its lines
+    DownloadEngine* engine = nullptr;  // runs the downloads; the three below are its own
     ProcessRunner* doscom = nullptr;
     HlsDownloader* hls_fetch = nullptr;  // VOD HLS streams, segment by segment
     LinkResolver* resolver = nullptr;    // asks the service where a link's stream is
@@ -516,6 +478,7 @@ private:
     void FormClose();
     void FormDestroy();
 
+    void Show_log_line(const QString& line);
     Options m_options;
     std::unique_ptr<SecretBox> m_secrets;
     std::function<void(const QString&)> m_logEcho;

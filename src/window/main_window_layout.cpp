@@ -1,9 +1,7 @@
 // The window's controls: names, kinds, captions, limits and initial states.
 // The save-file dialog is made on first use (Save_dialog): building it costs more
 // than the rest of the window together.
-#include "download/hls_downloader.h"
-#include "download/link_resolver.h"
-#include "download/process_runner.h"
+#include "download/download_engine.h"
 #include "window/app_icon.h"
 #include "window/image_list.h"
 #include "window/keyboard_link.h"
@@ -424,9 +422,11 @@ void Tfrm_main::Create_controls()
     aboutLayout->addWidget(mmo_about, 1);
 
     // Non-visual objects.
-    doscom = named<ProcessRunner>("doscom", this);
-    hls_fetch = named<HlsDownloader>("hls_fetch", this);
-    resolver = named<LinkResolver>("resolver", this);
+    engine = named<DownloadEngine>("engine", this);
+    engine->setProgramDir(Local_dir());
+    doscom = engine->runner();
+    hls_fetch = engine->segmentDownloader();
+    resolver = engine->resolver();
 
     il_tray = named<ImageList>("il_tray", this);
     for (int frame = 0; frame < kAppIconFrames; ++frame)

@@ -2,6 +2,8 @@
 // recent folders, the browse button with its two choosers, opening a folder.
 #include "window/main_window.h"
 
+#include "download/download_engine.h"
+
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
@@ -65,15 +67,7 @@ void Tfrm_main::Connect_naming_handlers()
 
 QString Tfrm_main::Decide_naming(const QString& link)
 {
-    // Today's video links carry their own id form and are saved as MP4.
-    if (const QString video = Rutube_video_id(link); !video.isEmpty())
-        return video + QStringLiteral(".mp4");
-    const QString id = Extract_track_id(link);
-    if (id.isEmpty()) {
-        Log(Msg::FileNameError);
-        return {};
-    }
-    return id + QStringLiteral(".flv");
+    return engine->nameFromLink(link, *LinkPatternTable);
 }
 
 void Tfrm_main::Open_folder(const QString& folder)

@@ -1,0 +1,496 @@
+#include "download/download_engine.h"
+#include "download/download_request.h"
+
+#include "core/link_classifier.h"
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
+#include "core/run_state.h"
+#include "download/ffmpeg_command.h"
+#include "download/hls_downloader.h"
+#include "download/link_resolver.h"
+#include "download/process_runner.h"
+#include "download/rtmpdump_command.h"
+#include "download/stream_address.h"
+#include "download/tool_path.h"
+#include "download/track_descriptor.h"
+#include "download/wget_command.h"
+#include "naming/file_names.h"
+#include "naming/proxy_string.h"
+#include "settings/app_settings.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+const QString& flvExtension()
+{
+    static const QString extension = QStringLiteral(".flv");
+    return extension;
+}
+
+// On SIGINT ffmpeg stops reading, writes the MP4's index and exits; a killed
+// ffmpeg leaves a file without one, which no player opens. Writing the index
+// takes a moment; a tool still there after this is killed all the same.
+constexpr GracefulStop kFfmpegStop{SIGINT, 5000};
+
+}  // namespace
+
+DownloadEngine::DownloadEngine(QObject* parent)
+    : QObject(parent),
+      m_runner(new ProcessRunner(this)),
+      m_hls(new HlsDownloader(this)),
+      m_resolver(new LinkResolver(this)),
+      m_runnerEnds(ProcessRunner::StoppedExitCode),
+      m_hlsEnds(ProcessRunner::StoppedExitCode)
+{
+    m_runner->setObjectName(QStringLiteral("doscom"));
+    m_hls->setObjectName(QStringLiteral("hls_fetch"));
+    m_resolver->setObjectName(QStringLiteral("resolver"));
+
+    connect(m_runner, &ProcessRunner::newLine, this, &DownloadEngine::toolLine);
+    connect(m_runner, &ProcessRunner::terminated, this, [this](int exitCode) {
+        if (m_runnerEnds.belongsToCurrentRun(exitCode))
+            runEnded(exitCode);
+    });
+    connect(m_runner, &ProcessRunner::startFailed, this, &DownloadEngine::toolStartFailed);
+
+    connect(m_hls, &HlsDownloader::logMessage, this, &DownloadEngine::message);
+    connect(m_hls, &HlsDownloader::progress, this, &DownloadEngine::progress);
+    connect(m_hls, &HlsDownloader::finished, this, &DownloadEngine::hlsEnded);
+    connect(m_hls, &HlsDownloader::toolStartFailed, this, &DownloadEngine::toolStartFailed);
+    connect(m_hls, &HlsDownloader::handOver, this, &DownloadEngine::handOver);
+
+    connect(m_resolver, &LinkResolver::descriptorResolved, this, &DownloadEngine::descriptorResolved);
+    connect(m_resolver, &LinkResolver::videoResolved, this, &DownloadEngine::videoResolved);
+}
+
+DownloadEngine::~DownloadEngine() = default;
+
+DownloadEngine::State DownloadEngine::state() const
+{
+    if (m_resolver->isResolving())
+        return State::Resolving;
+    if (m_runner->isRunning() || m_hls->isRunning())
+        return State::Downloading;
+    if (RunState.http_download_running || RunState.rtmp_download_running)
+        return State::Stopping;
+    return State::Idle;
+}
+
+DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QString& saveName,
+                                                   const LinkPatternTable& patterns, const QString& defaultFolder)
+{
+    const LinkMatch match = classifyTypedLink(patterns, link);
+    if (!match.found()) {
+        say(Msg::InvalidLink);
+        return RequestEnd::UnknownLink;
+    }
+    if (AppSettings.debug_mode)
+        Q_EMIT text(typedLinkDebugText(match, link));
+    const int index = static_cast<int>(match.index);
+
+    // A name without a folder goes to the default save folder, never to the
+    // settings folder; a relative folder is taken below the default one too.
+    const QString folder = Resolve_save_folder(directoryPart(saveName), defaultFolder, defaultFolder);
+    // A new account may have no Downloads folder yet.
+    if (folder == defaultFolder)
+        QDir().mkpath(folder);
+    Q_EMIT folderChosen(folder);
+
+    const QString filePart = fileNamePart(saveName);
+    // Today's video links are saved as MP4: a typed name keeps (or gets) ".mp4".
+    const QString extension =
+        patterns.name(index) == kKindRutubeVideo ? QStringLiteral(".mp4") : QStringLiteral(".flv");
+    const QString name =
+        filePart.isEmpty() ? nameFromLink(trimBlanksAndControls(link), patterns) : Safe_file_name(filePart, extension);
+    Q_EMIT debug(QStringLiteral("Decide_naming(): ") + name);
+    // Mended: with no name the target was the bare folder, and wget wrote a
+    // hidden ".flv" there; a typed name of the extension alone ends the same
+    // way. nameFromLink has logged its error already.
+    if (name.isEmpty() || name == extension) {
+        if (!filePart.isEmpty())
+            say(Msg::FileNameError);
+        return RequestEnd::NotStarted;
+    }
+
+    // The file the tool will write, with the extension it gets; an existing
+    // file of that name is never overwritten.
+    const QString wanted =
+        extension == QLatin1String(".mp4") ? mp4OutputFile(folder + name) : Add_extension(folder + name, extension);
+    dispatch(link, Unused_file_path(wanted), index, patterns);
+    if (state() == State::Resolving)
+        return RequestEnd::Resolving;
+    return RunState.http_download_running || RunState.rtmp_download_running ? RequestEnd::ToolStarted
+                                                                            : RequestEnd::NotStarted;
+}
+
+QString DownloadEngine::nameFromLink(const QString& link, const LinkPatternTable& patterns)
+{
+    // Today's video links carry their own id form and are saved as MP4.
+    if (classifyTypedLink(patterns, link).kind == kKindRutubeVideo) {
+        if (const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link))
+            return video->id + QStringLiteral(".mp4");
+    }
+    const QString id = Extract_track_id(link);
+    if (id.isEmpty()) {
+        say(Msg::FileNameError);
+        return {};
+    }
+    return id + QStringLiteral(".flv");
+}
+
+void DownloadEngine::dispatch(const QString& link, const QString& target, int index, const LinkPatternTable& patterns)
+{
+    const QString kind = patterns.name(index);
+    Q_EMIT debug(QStringLiteral("Decide_download() Exa_num: %1 - %2 ").arg(QString::number(index), kind));
+    const QString rtmpExpression = patterns.expressionOf(kKindRtmpLink);
+
+    switch (dispatchRoute(kind)) {
+    case DispatchRoute::Descriptor: {
+        const QString id = Extract_track_id(link);
+        // Mended, as the next cases: these ended without a message and left the
+        // window busy, waiting for a Stop that nobody knew to press.
+        if (id.isEmpty()) {
+            refuse(Msg::NoTrackId);
+            return;
+        }
+        // Fetched off this thread; descriptorResolved goes on.
+        resolveDescriptor(descriptorUrl(AppSettings.descriptor_host, id), target, rtmpExpression);
+        return;
+    }
+    case DispatchRoute::Rtmp:
+        // The entry that classified the link need not be the first of its kind,
+        // and downloadRtmp reads the first.
+        if (downloadRtmp(link, target, rtmpExpression) == -1)
+            refuse(Msg::RtmpAddressRefused);
+        return;
+    case DispatchRoute::Http:
+        downloadHttp(link, target);
+        return;
+    case DispatchRoute::RutubeVideo: {
+        const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link);
+        if (!video) {
+            refuse(Msg::NoTrackId);
+            return;
+        }
+        resolveVideo(*video, target);
+        return;
+    }
+    case DispatchRoute::None:
+        refuse(Msg::KindNotDownloadable, {kind});
+        return;
+    }
+}
+
+void DownloadEngine::say(Msg id, const QStringList& arguments)
+{
+    Q_EMIT message(id, arguments);
+}
+
+void DownloadEngine::refuse(Msg id, const QStringList& arguments)
+{
+    say(id, arguments);
+    Q_EMIT refused();
+}
+
+void DownloadEngine::markRunning(DownloadTool tool, double durationSeconds)
+{
+    m_tool = tool;
+    m_rtmpdumpPosition = {};
+    if (tool == DownloadTool::Rtmpdump)
+        RunState.rtmp_download_running = true;
+    else
+        RunState.http_download_running = true;
+    m_hlsRunning = tool == DownloadTool::Ffmpeg;
+    Q_EMIT running(durationSeconds);
+    say(Msg::Downloading);
+}
+
+void DownloadEngine::startTool(const QString& commandLine, int gracefulSignal, int graceMs)
+{
+    // A run still going is stopped by the runner first; its end, reported
+    // later, is not this run's.
+    const bool replacing = m_runner->isRunning();
+    if (m_runner->start(commandLine, GracefulStop{gracefulSignal, graceMs}))
+        m_runnerEnds.started(replacing);
+}
+
+int DownloadEngine::downloadHttp(const QString& link, const QString& target)
+{
+    // wget speaks no SOCKS: handed "socks=HOST:PORT" as its HTTP proxy it looks the
+    // text up as a host name and fails with a network error that names no cause.
+    if (AppSettings.proxy_using && AppSettings.proxy_type) {
+        refuse(Msg::WgetCannotUseSocks);
+        return -1;
+    }
+
+    WgetRequest request;
+    request.toolPath = resolveToolPath(AppSettings.wget_binary, m_programDir);
+    request.link = link;
+    request.outputFile = Add_extension(target, flvExtension());
+    request.proxy = Proxy_string(AppSettings);
+    say(Msg::OutputFileName, {request.outputFile});
+    const QString commandLine = wgetCommandLine(AppSettings, request);
+    Q_EMIT debug(QStringLiteral("HTTP_download() link was found."));
+
+    m_toolOutput.reset();
+    markRunning(DownloadTool::Wget, 0);
+    startTool(commandLine);
+    return 0;
+}
+
+int DownloadEngine::downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression)
+{
+    // A replacement pattern from regexp.txt must keep the groups' meaning: 1 the
+    // server, 2 the application, 3 the play path. An invalid one throws here;
+    // nothing is started.
+    RegexMatcher matcher(rtmpExpression);
+    matcher.setSubject(link);
+    if (!matcher.match())
+        return -1;
+
+    if (AppSettings.proxy_using && !AppSettings.proxy_type) {
+        downloadHttp(rtmpHttpFallbackAddress(AppSettings.video_prefix, matcher.group(3)), target);
+        return 2;
+    }
+
+    RtmpdumpRequest request;
+    request.toolPath = resolveToolPath(AppSettings.rtmpdump_binary, m_programDir);
+    request.stream = {matcher.group(1), matcher.group(2), matcher.group(3)};
+    request.outputFile = Add_extension(target, flvExtension());
+    request.proxy = Proxy_string(AppSettings);
+    say(Msg::OutputFileName, {request.outputFile});
+    const QString commandLine = rtmpdumpCommandLine(AppSettings, request);
+    say(Msg::RtmpAddress, {matcher.group(0)});
+    Q_EMIT debug(QStringLiteral("RTMP_download() command: \r\n") + commandLine);
+
+    m_toolOutput.reset();
+    markRunning(DownloadTool::Rtmpdump, 0);
+    startTool(commandLine);
+    return 0;
+}
+
+int DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds)
+{
+    m_hlsPlaylist = playlist;
+    m_hlsTarget = target;
+    m_hlsDuration = durationSeconds;
+
+    HlsJob job;
+    job.playlist = playlist;
+    job.outputFile = mp4OutputFile(target);
+    job.ffmpegPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
+    job.durationSeconds = durationSeconds;
+    job.fetch = hlsFetchOptions(AppSettings);
+    say(Msg::OutputFileName, {job.outputFile});
+
+    m_ffmpegOutput.reset();
+    markRunning(DownloadTool::Ffmpeg, durationSeconds);
+    m_hlsEnds.started(m_hls->isRunning());
+    m_hls->start(job);
+    return 0;
+}
+
+int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds)
+{
+    // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
+    // direct, past the proxy the user asked for.
+    if (AppSettings.proxy_using && AppSettings.proxy_type) {
+        refuse(Msg::FfmpegCannotUseSocks);
+        return -1;
+    }
+
+    FfmpegRequest request;
+    request.toolPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
+    request.playlist = playlist;
+    request.outputFile = mp4OutputFile(target);
+    request.proxy = Proxy_string(AppSettings);
+    say(Msg::OutputFileName, {request.outputFile});
+    const QString commandLine = ffmpegCommandLine(AppSettings, request);
+    Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + commandLine);
+
+    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds);
+    markRunning(DownloadTool::Ffmpeg, durationSeconds);
+    startTool(commandLine, kFfmpegStop.signal, kFfmpegStop.graceMs);
+    return 0;
+}
+
+void DownloadEngine::handOver(const QString& reason)
+{
+    if (!m_hlsEnds.belongsToCurrentRun(0))
+        return;
+    say(Msg::HlsHandedToFfmpeg, {reason});
+    if (downloadHlsWithFfmpeg(m_hlsPlaylist, m_hlsTarget, m_hlsDuration) != 0)
+        runEnded(1);
+}
+
+void DownloadEngine::hlsEnded(int exitCode)
+{
+    if (m_hlsEnds.belongsToCurrentRun(exitCode))
+        runEnded(exitCode);
+}
+
+void DownloadEngine::resolveDescriptor(const QString& url, const QString& target, const QString& rtmpExpression)
+{
+    m_target = target;
+    m_rtmpExpression = rtmpExpression;
+    m_resolver->resolveDescriptor(url, AppSettings);
+}
+
+void DownloadEngine::resolveVideo(const RutubeVideoLink& link, const QString& target)
+{
+    say(Msg::HlsCheckingLink);
+    m_target = target;
+    m_resolver->resolveVideo(link, AppSettings);
+}
+
+void DownloadEngine::descriptorResolved(const DescriptorResolution& result)
+{
+    const TrackDescriptor& descriptor = result.descriptor;
+    if (AppSettings.debug_mode) {
+        for (const QString& entry : descriptor.debugEntries)
+            Q_EMIT text(entry);
+    }
+    if (descriptor.scheme == StreamScheme::Http)
+        say(Msg::HttpCheckingLink);
+    else if (descriptor.scheme == StreamScheme::Rtmp)
+        say(Msg::RtmpCheckingLink);
+
+    const QString& address = descriptor.address;
+    if (address.startsWith(QLatin1String("http")) && !pointsToNotFound(address, AppSettings.site_host)) {
+        downloadHttp(address, m_target);
+    } else if (address.startsWith(QLatin1String("rtmp"))) {
+        if (downloadRtmp(address, m_target, m_rtmpExpression) == -1) {
+            refuse(Msg::RtmpAddressRefused);
+            Q_EMIT resolutionEnded(false);
+            return;
+        }
+    } else {
+        // Nothing fetched, no address in it, the service's placeholder, or
+        // another scheme.
+        resolutionFailed(result.end == ResolutionEnd::TimedOut);
+        return;
+    }
+    Q_EMIT resolutionEnded(RunState.http_download_running || RunState.rtmp_download_running);
+}
+
+void DownloadEngine::videoResolved(const VideoResolution& result)
+{
+    Q_EMIT debug(QStringLiteral("Rutube_video_download() playlist: ") + result.playlist);
+    if (result.playlist.isEmpty()) {
+        // Nothing fetched, not JSON, an error object, or no HLS address in it.
+        resolutionFailed(result.end == ResolutionEnd::TimedOut);
+        return;
+    }
+    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == 0);
+}
+
+void DownloadEngine::resolutionFailed(bool timedOut)
+{
+    if (timedOut)
+        say(Msg::ServiceNoAnswer, {QString::number(std::max(1, int(AppSettings.get_name_timeout)))});
+    refuse(Msg::FileNotFound);
+    Q_EMIT resolutionEnded(false);
+}
+
+bool DownloadEngine::stop()
+{
+    // A link still being resolved: its answer is dropped, the fetch ends on
+    // its thread.
+    if (m_resolver->cancel()) {
+        say(Msg::OperationCanceled);
+        Q_EMIT resolutionEnded(false);
+    }
+    // The runner kills the tool without waiting for it: it answers "not
+    // running" at once, and the tool's end is reported when it has gone.
+    m_hlsEnds.stopped(m_hls->isRunning());
+    m_hls->stop();
+    m_runnerEnds.stopped(m_runner->isRunning());
+    m_runner->stop();
+    if (m_runner->isRunning()) {
+        say(Msg::UnableToKill);
+        return false;
+    }
+    return true;
+}
+
+void DownloadEngine::toolLine(const QString& line, OutputType type)
+{
+    // In debug mode the lines are logged as they come instead of shown as
+    // progress; they are still read, since how far a tool got decides whether
+    // its end counts as complete.
+    const bool debugMode = AppSettings.debug_mode;
+    if (debugMode)
+        Q_EMIT text(line);
+    if (type != otEntireLine)
+        return;
+    if (!m_toolOutput)
+        m_toolOutput = std::make_shared<ToolOutputParser>(QLocale::system());
+
+    if (m_hlsRunning && m_ffmpegOutput) {
+        const ProgressUpdate update = m_ffmpegOutput->line(line);
+        if (!debugMode)
+            Q_EMIT progress(update);
+    } else if (RunState.rtmp_download_running) {
+        if (const std::optional<double> reached = rtmpdumpIncompletePercent(line)) {
+            m_rtmpdumpPosition.percent = *reached;
+            return;
+        }
+        if (const auto position = rtmpdumpSecondsAndPercent(line))
+            m_rtmpdumpPosition = {position->second, position->first};
+        const ProgressUpdate update = m_toolOutput->rtmpdumpLine(line);
+        if (update.gauge && !debugMode) {
+            ProgressUpdate shown;
+            shown.gauge = update.gauge;
+            shown.downloaded = update.downloaded;
+            Q_EMIT progress(shown);
+        }
+    } else if (RunState.http_download_running && !debugMode) {
+        Q_EMIT progress(m_toolOutput->wgetLine(line));
+    }
+}
+
+void DownloadEngine::toolEnded(int exitCode)
+{
+    runEnded(exitCode);
+}
+
+void DownloadEngine::runEnded(int exitCode)
+{
+    // The code as the tools' own convention reads it: a signed 32-bit number.
+    const auto code = static_cast<qint32>(static_cast<quint32>(exitCode));
+    const DownloadTool tool = m_hlsRunning                     ? DownloadTool::Ffmpeg
+                              : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
+                                                               : DownloadTool::Wget;
+    DownloadOutcome outcome = downloadOutcome(tool, code, rtmpdumpReachedTheEnd(m_rtmpdumpPosition));
+    // ffmpeg ends with 0 also when a segment broke off: the length written says more.
+    const bool fellShort = outcome == DownloadOutcome::Complete && tool == DownloadTool::Ffmpeg && m_ffmpegOutput &&
+                           m_ffmpegOutput->fellShort();
+    if (fellShort)
+        outcome = DownloadOutcome::Failed;
+    m_lastOutcome = outcome;
+    m_rtmpdumpPosition = {};
+    switch (outcome) {
+    case DownloadOutcome::Complete:
+        say(Msg::DownloadComplete);
+        break;
+    case DownloadOutcome::Cancelled:
+        say(Msg::OperationCanceled);
+        break;
+    case DownloadOutcome::Failed:
+        if (fellShort)
+            say(Msg::HlsIncomplete, QStringList{formatDuration(m_ffmpegOutput->writtenSeconds()),
+                                     formatDuration(m_ffmpegOutput->durationSeconds())});
+        else
+            say(Msg::DownloadFailed, {QString::number(code)});
+        break;
+    }
+    RunState.rtmp_download_running = false;
+    RunState.http_download_running = false;
+    m_hlsRunning = false;
+    Q_EMIT finished(outcome, code);
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "core/messages.h"
+#include "download/download_outcome.h"
+#include "download/end_reports.h"
+#include "download/line_splitter.h"
+#include "download/rutube_api.h"
+#include "download/tool_output.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FfmpegProgressParser;
+class HlsDownloader;
+class LinkPatternTable;
+class LinkResolver;
+class ProcessRunner;
+struct DescriptorResolution;
+struct VideoResolution;
+
+// Downloads one stream at a time, without a window: asks the service where a
+// link's stream is (LinkResolver), runs wget, rtmpdump or ffmpeg (ProcessRunner)
+// or fetches HLS segments itself (HlsDownloader), reads their progress and
+// decides how a run ended. It reports through signals: log lines as message ids
+// with their arguments (the language is chosen where they are shown), progress,
+// and the end of each run. The window and the command-line download are two
+// views of it.
+//
+// Settings come from AppSettings as they are when a run starts; the running
+// flags of RunState follow the tool.
+class DownloadEngine final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State {
+        Idle,
+        Resolving,    // the service is asked where the stream is
+        Downloading,  // a tool or the segment fetcher runs
+        Stopping,     // stopped; the tool's end has not been reported yet
+    };
+
+    // How a request ended at once.
+    enum class RequestEnd {
+        UnknownLink,  // of no kind of the pattern table: logged, nothing changed
+        NotStarted,   // an error was logged; nothing runs
+        ToolStarted,  // a tool runs; finished() reports its end
+        Resolving,    // the service is asked where the stream is; a tool starts
+                      // afterwards, or resolutionEnded(false) says why not
+    };
+
+    explicit DownloadEngine(QObject* parent = nullptr);
+    ~DownloadEngine() override;
+
+    // A download as the user asks for it: `link` as typed (not trimmed);
+    // `saveName` a folder ending in '/', a file path or a bare file name. A
+    // name without a folder, or a relative folder, is taken below
+    // `defaultFolder`; a link's own name (its id) is used when none is given;
+    // an existing file is never overwritten. folderChosen() names the folder
+    // before the name is settled. An invalid expression of `patterns` throws
+    // AppError. Callers make sure nothing runs.
+    RequestEnd request(const QString& link, const QString& saveName, const LinkPatternTable& patterns,
+                       const QString& defaultFolder);
+    // Routes a link of entry `index` of `patterns` (its kind) to the tool or
+    // the resolution it needs, for the file `target`. Refusals are logged
+    // (refused() follows).
+    void dispatch(const QString& link, const QString& target, int index, const LinkPatternTable& patterns);
+    // The file name a link gives when none is typed: today's video id + ".mp4",
+    // else the track id + ".flv"; empty, with the error logged, when it has none.
+    QString nameFromLink(const QString& link, const LinkPatternTable& patterns);
+
+    // The folder a tool setting without a folder is looked up in.
+    void setProgramDir(const QString& dir) { m_programDir = dir; }
+
+    // Each returns 0 started, -1 refused (the reason logged; `refused` follows).
+    // downloadRtmp: 2 handed to wget (an HTTP proxy: rtmpdump's HTTP tunnelling
+    // is not what such a proxy speaks); -1 also when `link` does not match
+    // `rtmpExpression` (the pattern table's RTMP entry), with nothing logged.
+    // An invalid expression throws AppError.
+    int downloadHttp(const QString& link, const QString& target);
+    int downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression);
+    // Saves `playlist` into target's .mp4: a video on demand segment by segment,
+    // a live stream through ffmpeg. `durationSeconds` (0: unknown) scales the gauge.
+    int downloadHls(const QString& playlist, const QString& target, double durationSeconds);
+
+    // Asks for the track descriptor at `url`, then downloads the stream it names
+    // into `target`; resolutionEnded() follows, unless stop() came first.
+    void resolveDescriptor(const QString& url, const QString& target, const QString& rtmpExpression);
+    // Asks the service's API for a video's HLS stream and length, then
+    // downloads it into target's .mp4.
+    void resolveVideo(const RutubeVideoLink& link, const QString& target);
+
+    // Ends what runs: a resolution at once ("[*] Operation was canceled."), a
+    // tool without waiting (its end is reported later). False when the tool
+    // could not be stopped.
+    bool stop();
+
+    State state() const;
+    bool busy() const { return state() == State::Resolving || state() == State::Downloading; }
+    // The tool of the current (or last) run.
+    DownloadTool tool() const { return m_tool; }
+    // How the last run ended, as it was logged.
+    DownloadOutcome lastOutcome() const { return m_lastOutcome; }
+
+    // A line of the running tool's output; an end report of the runner. Fed by
+    // the process runner, open for tests.
+    void toolLine(const QString& line, OutputType type);
+    void toolEnded(int exitCode);
+
+    ProcessRunner* runner() const { return m_runner; }
+    HlsDownloader* segmentDownloader() const { return m_hls; }
+    LinkResolver* resolver() const { return m_resolver; }
+
+Q_SIGNALS:
+    // A line for the log: the catalogue's text with `arguments` filled in.
+    void message(Msg id, const QStringList& arguments);
+    // A line for the log as it stands (a tool's output, a descriptor in debug mode).
+    void text(const QString& line);
+    // A diagnostic line, English only, for debug mode.
+    void debug(const QString& line);
+    // A tool started, or the segment fetcher: the run is under way.
+    // `durationSeconds`: the stream's length when known (HLS), else 0.
+    void running(double durationSeconds);
+    void progress(const ProgressUpdate& update);
+    // A run ended; its outcome was logged. Reports of a run that was stopped
+    // and followed by another never come.
+    void finished(DownloadOutcome outcome, int exitCode);
+    // A request ended before a tool ran (the reason logged).
+    void refused();
+    // The folder a request saves into, absolute: it becomes the first of the
+    // recent folders.
+    void folderChosen(const QString& folder);
+    // A resolution ended: true when a tool was started for it.
+    void resolutionEnded(bool toolStarted);
+    // The tool could not be started; the command line.
+    void toolStartFailed(const QString& commandLine);
+
+private:
+    void say(Msg id, const QStringList& arguments = {});
+    void refuse(Msg id, const QStringList& arguments = {});
+    int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds);
+    void markRunning(DownloadTool tool, double durationSeconds);
+    void descriptorResolved(const DescriptorResolution& result);
+    void videoResolved(const VideoResolution& result);
+    void resolutionFailed(bool timedOut);
+    void hlsEnded(int exitCode);
+    void handOver(const QString& reason);
+    void startTool(const QString& commandLine, int gracefulSignal = 0, int graceMs = 0);
+    void runEnded(int exitCode);
+
+    ProcessRunner* m_runner = nullptr;
+    HlsDownloader* m_hls = nullptr;
+    LinkResolver* m_resolver = nullptr;
+    QString m_programDir;
+
+    DownloadTool m_tool = DownloadTool::Wget;
+    DownloadOutcome m_lastOutcome = DownloadOutcome::Failed;
+    bool m_hlsRunning = false;
+    // The end reports of the runner and of the segment downloader that belong
+    // to the run under way; a stopped run's late report is dropped.
+    EndReports m_runnerEnds;
+    EndReports m_hlsEnds;
+
+    std::shared_ptr<ToolOutputParser> m_toolOutput;
+    std::shared_ptr<FfmpegProgressParser> m_ffmpegOutput;
+    RtmpdumpPosition m_rtmpdumpPosition;
+
+    // The request being resolved, and an HLS run's, for a hand-over to ffmpeg.
+    QString m_target;
+    QString m_rtmpExpression;
+    QString m_hlsPlaylist;
+    QString m_hlsTarget;
+    double m_hlsDuration = 0;
+};
