@@ -66,14 +66,14 @@ int Tfrm_main::Http_download(const QString& link, const QString& target)
     request.outputFile = Add_extension(target, flvExtension());
     request.proxy = Proxy_string(AppSettings);
     Log(Text(Msg::OutputFileName).arg(request.outputFile));
-    const QString commandLine = wgetCommandLine(AppSettings, request);
+    const ToolCommand command = wgetCommand(AppSettings, request);
     Debug(QStringLiteral("HTTP_download() link was found."));
 
     RunState.http_download_running = true;
     gprg->setTextVisible(true);
     Set_tray_animation(true);
     Log(Msg::Downloading);
-    doscom->start(commandLine);
+    doscom->start(command);
     return 0;
 }
 
@@ -98,15 +98,15 @@ int Tfrm_main::Rtmp_download(const QString& link, const QString& target)
     request.outputFile = Add_extension(target, flvExtension());
     request.proxy = Proxy_string(AppSettings);
     Log(Text(Msg::OutputFileName).arg(request.outputFile));
-    const QString commandLine = rtmpdumpCommandLine(AppSettings, request);
+    const ToolCommand command = rtmpdumpCommand(AppSettings, request);
     Log(Text(Msg::RtmpAddress).arg(matcher.group(0)));
-    Debug(QStringLiteral("RTMP_download() command: \r\n") + commandLine);
+    Debug(QStringLiteral("RTMP_download() command: \r\n") + command.commandLine);
 
     RunState.rtmp_download_running = true;
     gprg->setTextVisible(true);
     Set_tray_animation(true);
     Log(Msg::Downloading);
-    doscom->start(commandLine);
+    doscom->start(command);
     return 0;
 }
 

@@ -69,12 +69,12 @@ int Tfrm_main::Hls_ffmpeg_download(const QString& playlist, const QString& targe
     request.outputFile = mp4OutputFile(target);
     request.proxy = Proxy_string(AppSettings);
     Log(Text(Msg::OutputFileName).arg(request.outputFile));
-    const QString commandLine = ffmpegCommandLine(AppSettings, request);
-    Debug(QStringLiteral("Hls_download() command: \r\n") + commandLine);
+    const ToolCommand command = ffmpegCommand(AppSettings, request);
+    Debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
 
     m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds);
     Show_hls_running(durationSeconds);
-    doscom->start(commandLine, kFfmpegStop);
+    doscom->start(command, kFfmpegStop);
     return 0;
 }
 
