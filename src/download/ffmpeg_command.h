@@ -17,9 +17,9 @@ struct FfmpegRequest {
     QString proxy;       // "http://A:P" or empty; a SOCKS proxy never gets this far
 };
 
-// The ffmpeg command: the tool path, then -hide_banner -nostdin
-// -nostats -progress pipe:1 (machine-readable progress on standard output), the
-// user agent, the proxy (-http_proxy, "" for none: the environment's proxy is
+// The ffmpeg command: the tool path, then -hide_banner -nostdin -nostats
+// -progress pipe:1 (machine-readable progress on standard output), the user
+// agent, the proxy (-http_proxy, "" for none: the environment's proxy is
 // not taken, as wget's --no-proxy), -rw_timeout from the time-out setting, the
 // protocols the input may use, -i and the playlist, -c copy (the stream as it
 // is, not re-encoded), -f mp4 -y and the output as a "file:" URL, so that no
