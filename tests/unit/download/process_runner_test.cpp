@@ -1,9 +1,9 @@
 #include "download/process_runner.h"
 
 #include "test_environment.h"
+#include "wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,19 +28,6 @@ struct Event {
     QString text;
     int code = 0;
 };
-
-// Waits for an event, not for a time: the limit only keeps a broken build
-// from hanging the test run.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(60000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 // A handle on a process that stays good even if its pid is reused later.
 int openProcess(pid_t pid)
