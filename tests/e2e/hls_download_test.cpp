@@ -506,7 +506,7 @@ TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
         << window->edt_savename->currentText().toStdString();
 
     QTest::mouseClick(window->btn_download, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !RunState.http_download_running; }, 120000));
+    ASSERT_TRUE(waitUntil([] { return !RunState.http_download_running; }, 120000));
     EXPECT_EQ(logLines().last(), kComplete);
     EXPECT_NEAR(peers::probeDuration(saveDir + u"Copied_video.mp4"_s), kSeconds, 0.5);
 }
