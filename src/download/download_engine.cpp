@@ -210,12 +210,12 @@ void DownloadEngine::markRunning(DownloadTool tool, double durationSeconds)
     say(Msg::Downloading);
 }
 
-void DownloadEngine::startTool(const QString& commandLine, int gracefulSignal, int graceMs)
+void DownloadEngine::startTool(const ToolCommand& command, const GracefulStop& graceful)
 {
     // A run still going is stopped by the runner first; its end, reported
     // later, is not this run's.
     const bool replacing = m_runner->isRunning();
-    if (m_runner->start(commandLine, GracefulStop{gracefulSignal, graceMs}))
+    if (m_runner->start(command, graceful))
         m_runnerEnds.started(replacing);
 }
 
@@ -234,12 +234,12 @@ int DownloadEngine::downloadHttp(const QString& link, const QString& target)
     request.outputFile = Add_extension(target, flvExtension());
     request.proxy = Proxy_string(AppSettings);
     say(Msg::OutputFileName, {request.outputFile});
-    const QString commandLine = wgetCommandLine(AppSettings, request);
+    const ToolCommand command = wgetCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("HTTP_download() link was found."));
 
     m_toolOutput.reset();
     markRunning(DownloadTool::Wget, 0);
-    startTool(commandLine);
+    startTool(command, GracefulStop{});
     return 0;
 }
 
@@ -264,13 +264,13 @@ int DownloadEngine::downloadRtmp(const QString& link, const QString& target, con
     request.outputFile = Add_extension(target, flvExtension());
     request.proxy = Proxy_string(AppSettings);
     say(Msg::OutputFileName, {request.outputFile});
-    const QString commandLine = rtmpdumpCommandLine(AppSettings, request);
+    const ToolCommand command = rtmpdumpCommand(AppSettings, request);
     say(Msg::RtmpAddress, {matcher.group(0)});
-    Q_EMIT debug(QStringLiteral("RTMP_download() command: \r\n") + commandLine);
+    Q_EMIT debug(QStringLiteral("RTMP_download() command: \r\n") + command.commandLine);
 
     m_toolOutput.reset();
     markRunning(DownloadTool::Rtmpdump, 0);
-    startTool(commandLine);
+    startTool(command, GracefulStop{});
     return 0;
 }
 
@@ -310,12 +310,12 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     request.outputFile = mp4OutputFile(target);
     request.proxy = Proxy_string(AppSettings);
     say(Msg::OutputFileName, {request.outputFile});
-    const QString commandLine = ffmpegCommandLine(AppSettings, request);
-    Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + commandLine);
+    const ToolCommand command = ffmpegCommand(AppSettings, request);
+    Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
 
     m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds);
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
-    startTool(commandLine, kFfmpegStop.signal, kFfmpegStop.graceMs);
+    startTool(command, kFfmpegStop);
     return 0;
 }
 

@@ -18,6 +18,8 @@ class HlsDownloader;
 class LinkPatternTable;
 class LinkResolver;
 class ProcessRunner;
+struct GracefulStop;
+struct ToolCommand;
 struct DescriptorResolution;
 struct VideoResolution;
 
@@ -147,7 +149,7 @@ private:
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
     void handOver(const QString& reason);
-    void startTool(const QString& commandLine, int gracefulSignal = 0, int graceMs = 0);
+    void startTool(const ToolCommand& command, const GracefulStop& graceful);
     void runEnded(int exitCode);
 
     ProcessRunner* m_runner = nullptr;

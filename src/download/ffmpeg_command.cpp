@@ -1,6 +1,5 @@
 #include "download/ffmpeg_command.h"
 
-#include "download/command_line.h"
 #include "download/tool_output.h"
 #include "settings/app_settings.h"
 
@@ -9,23 +8,24 @@
 #include <algorithm>
 #include <cmath>
 
-QString ffmpegCommandLine(const TAppSettings& settings, const FfmpegRequest& request)
+ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& request)
 {
-    QString line = quoteArgument(request.toolPath);
+    ToolCommandBuilder command(request.toolPath);
     // -nostdin: ffmpeg reads no keys from a terminal it has not got; a stop
     // reaches it as SIGINT, on which it finishes the file it writes.
-    line += u" -hide_banner -nostdin -nostats -progress pipe:1";
-    line += u" -user_agent " + quoteArgument(settings.user_agent);
+    command.option(u"-hide_banner").option(u"-nostdin").option(u"-nostats").option(u"-progress").option(u"pipe:1");
+    command.option(u"-user_agent", settings.user_agent);
     // The HLS demuxer hands user agent and proxy on to every playlist and segment request.
-    line += u" -http_proxy " + quoteArgument(settings.proxy_using ? request.proxy : QString());
+    command.option(u"-http_proxy", settings.proxy_using ? request.proxy : QString());
     if (settings.timeout > 0)
-        line += u" -rw_timeout " + quoteArgument(QString::number(qint64(settings.timeout) * 1000000));
+        command.option(u"-rw_timeout", QString::number(qint64(settings.timeout) * 1000000));
     // The playlist comes from the service; its segments may name any URL. Only
     // network protocols are let through, never file: or concat:.
-    line += u" -protocol_whitelist " + quoteArgument(u"http,https,tcp,tls,crypto,httpproxy");
-    line += u" -i " + quoteArgument(request.playlist);
-    line += u" -c copy -f mp4 -y " + quoteArgument(QString(u"file:" + request.outputFile));
-    return line;
+    command.option(u"-protocol_whitelist", QStringLiteral("http,https,tcp,tls,crypto,httpproxy"));
+    command.option(u"-i", request.playlist);
+    command.option(u"-c").option(u"copy").option(u"-f").option(u"mp4").option(u"-y");
+    command.value(u"file:" + request.outputFile);
+    return command.command();
 }
 
 QString mp4OutputFile(const QString& target)

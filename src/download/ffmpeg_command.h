@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/tool_command.h"
 #include "download/tool_output.h"
 
 #include <QLocale>
@@ -16,14 +17,14 @@ struct FfmpegRequest {
     QString proxy;       // "http://A:P" or empty; a SOCKS proxy never gets this far
 };
 
-// The ffmpeg command line: the quoted tool path, then -hide_banner -nostdin
-// -nostats -progress pipe:1 (machine-readable progress on standard output), the
-// user agent, the proxy (-http_proxy, "" for none: the environment's proxy is
+// The ffmpeg command: the tool path, then -hide_banner -nostdin -nostats
+// -progress pipe:1 (machine-readable progress on standard output), the user
+// agent, the proxy (-http_proxy, "" for none: the environment's proxy is
 // not taken, as wget's --no-proxy), -rw_timeout from the time-out setting, the
 // protocols the input may use, -i and the playlist, -c copy (the stream as it
 // is, not re-encoded), -f mp4 -y and the output as a "file:" URL, so that no
 // character of the path is read as a protocol or an option.
-QString ffmpegCommandLine(const TAppSettings& settings, const FfmpegRequest& request);
+ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& request);
 
 // The output file for `target`: a ".flv" or ".mp4" the name already has is
 // replaced by, or kept as, ".mp4"; otherwise ".mp4" is appended.

@@ -423,7 +423,7 @@ void HlsDownloader::startJoin(const QString& localPlaylist)
     Q_EMIT logMessage(Msg::HlsJoining, {});
     // On SIGINT ffmpeg finishes the MP4 it writes; the output of a stopped
     // join is removed anyway, the segments stay for the next run.
-    m_join->start(hlsRemuxCommandLine(m_job.ffmpegPath, localPlaylist, m_job.outputFile), GracefulStop{SIGINT, 5000});
+    m_join->start(hlsRemuxCommand(m_job.ffmpegPath, localPlaylist, m_job.outputFile), GracefulStop{SIGINT, 5000});
 }
 
 void HlsDownloader::joinEnded(int exitCode)

@@ -1,13 +1,12 @@
 #include "download/hls_remux_command.h"
 
-#include "download/command_line.h"
-
-QString hlsRemuxCommandLine(const QString& toolPath, const QString& localPlaylist, const QString& outputFile)
+ToolCommand hlsRemuxCommand(const QString& toolPath, const QString& localPlaylist, const QString& outputFile)
 {
-    QString line = quoteArgument(toolPath);
-    line += u" -hide_banner -nostdin -nostats -loglevel error";
-    line += u" -protocol_whitelist file";
-    line += u" -i " + quoteArgument(QString(u"file:" + localPlaylist));
-    line += u" -c copy -f mp4 -y " + quoteArgument(QString(u"file:" + outputFile));
-    return line;
+    ToolCommandBuilder command(toolPath);
+    command.option(u"-hide_banner").option(u"-nostdin").option(u"-nostats").option(u"-loglevel").option(u"error");
+    command.option(u"-protocol_whitelist").option(u"file");
+    command.option(u"-i", u"file:" + localPlaylist);
+    command.option(u"-c").option(u"copy").option(u"-f").option(u"mp4").option(u"-y");
+    command.value(u"file:" + outputFile);
+    return command.command();
 }

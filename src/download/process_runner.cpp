@@ -1,7 +1,5 @@
 #include "download/process_runner.h"
 
-#include "download/command_line.h"
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -133,14 +131,13 @@ ProcessRunner::~ProcessRunner()
     }
 }
 
-bool ProcessRunner::start(const QString& commandLine, GracefulStop graceful)
+bool ProcessRunner::start(const ToolCommand& command, GracefulStop graceful)
 {
-    QStringList arguments = splitCommandLine(commandLine);
-    if (arguments.isEmpty())
+    if (command.program.isEmpty() && command.arguments.isEmpty())
         return false;
     if (isRunning())
         stop();
-    const QString program = arguments.takeFirst();
+    const QString commandLine = command.commandLine;
 
     // stdout and stderr share one pipe; the child gets its write end below.
     int pipeFds[2] = {-1, -1};
@@ -207,7 +204,7 @@ bool ProcessRunner::start(const QString& commandLine, GracefulStop graceful)
     });
 
     m_starting = true;
-    process->start(program, arguments);
+    process->start(command.program, command.arguments);
     m_starting = false;
     // Only the child writes: the end of its output is seen once it (and whatever
     // it started) has gone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/line_splitter.h"
+#include "download/tool_command.h"
 
 #include <QObject>
 #include <QString>
@@ -47,10 +48,13 @@ public:
     explicit ProcessRunner(QObject* parent = nullptr);
     ~ProcessRunner() override;
 
-    // Splits `commandLine` (command_line.h) into the program and its arguments
-    // and starts the program without a shell. An empty command line does nothing
-    // and returns false. A run that is still going is stopped first, as by stop().
-    bool start(const QString& commandLine, GracefulStop graceful = {});
+    // Starts `command.program` with `command.arguments`, without a shell: each
+    // argument reaches the tool as it stands. A command with neither a program
+    // nor arguments does nothing and returns false; any other program that
+    // cannot be started (an empty name too) is reported by startFailed() with
+    // `command.commandLine`. A run that is still going is stopped first, as by
+    // stop().
+    bool start(const ToolCommand& command, GracefulStop graceful = {});
     // Kills the tool (and anything it started in its process group) without
     // waiting, or asks it to end as the run's GracefulStop says;
     // terminated(StoppedExitCode) follows once the tool is gone. No lines of the

@@ -1,6 +1,5 @@
 #include "download/rtmpdump_command.h"
 
-#include "download/command_line.h"
 #include "download/stream_address.h"
 #include "settings/app_settings.h"
 
@@ -19,7 +18,7 @@ bool isLiveApplication(const QString& app)
     return app == u"vod/" || app == u"vod";
 }
 
-QString rtmpdumpCommandLine(const TAppSettings& settings, const RtmpdumpRequest& request)
+ToolCommand rtmpdumpCommand(const TAppSettings& settings, const RtmpdumpRequest& request)
 {
     // The parts come from a pattern that lets blanks and line breaks stand
     // around the address; rtmpdump would take them as part of a value.
@@ -27,25 +26,25 @@ QString rtmpdumpCommandLine(const TAppSettings& settings, const RtmpdumpRequest&
     const QString app = trimStreamAddress(request.stream.app);
     const QString playPath = trimStreamAddress(request.stream.playPath);
 
-    QString line = quoteArgument(request.toolPath);
+    ToolCommandBuilder command(request.toolPath);
     if (settings.proxy_using && settings.proxy_type) {
-        QStringView proxy = request.proxy;
+        QString proxy = request.proxy;
         if (proxy.startsWith(socksPrefix()))
-            proxy = proxy.mid(socksPrefix().size());
-        line += u" --socks " + quoteArgument(proxy);
+            proxy.remove(0, socksPrefix().size());
+        command.option(u"--socks", proxy);
     }
-    line += u" --rtmp " + quoteArgument(server);
-    line += u" --app " + quoteArgument(app);
-    line += u" --playpath " + quoteArgument(playPath);
-    line += u" --swfUrl " + quoteArgument(settings.rtmpdump_player);
-    line += u" --flashVer " + quoteArgument(settings.rtmpdump_flashver);
-    line += u" --flv " + quoteArgument(request.outputFile);
-    line += u" --timeout " + quoteArgument(QString::number(settings.timeout));
+    command.option(u"--rtmp", server);
+    command.option(u"--app", app);
+    command.option(u"--playpath", playPath);
+    command.option(u"--swfUrl", settings.rtmpdump_player);
+    command.option(u"--flashVer", settings.rtmpdump_flashver);
+    command.option(u"--flv", request.outputFile);
+    command.option(u"--timeout", QString::number(settings.timeout));
     if (isLiveApplication(app))
-        line += u" --live";
+        command.option(u"--live");
     if (settings.debug_mode)
-        line += u" -V";
-    return line;
+        command.option(u"-V");
+    return command.command();
 }
 
 QString rtmpHttpFallbackAddress(const QString& videoPrefix, const QString& playPath)

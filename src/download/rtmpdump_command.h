@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/tool_command.h"
+
 #include <QString>
 
 struct TAppSettings;
@@ -19,11 +21,11 @@ struct RtmpdumpRequest {
     QString proxy;       // the proxy string of the moment: "socks=A:P" is used here
 };
 
-// The rtmpdump command line: the quoted tool path, then --socks (SOCKS proxy
-// only), --rtmp, --app, --playpath, --swfUrl, --flashVer, --flv, --timeout,
-// --live for the "vod" application and -V in debug mode; every value quoted
+// The rtmpdump command: the tool path, then --socks (SOCKS proxy only), --rtmp,
+// --app, --playpath, --swfUrl, --flashVer, --flv, --timeout, --live for the
+// "vod" application and -V in debug mode; in the line every value is quoted
 // (command_line.h) and every piece introduced by one blank.
-QString rtmpdumpCommandLine(const TAppSettings& settings, const RtmpdumpRequest& request);
+ToolCommand rtmpdumpCommand(const TAppSettings& settings, const RtmpdumpRequest& request);
 
 // Streams of the "vod" application are live streams for rtmpdump.
 bool isLiveApplication(const QString& app);

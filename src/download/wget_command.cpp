@@ -1,25 +1,24 @@
 #include "download/wget_command.h"
 
-#include "download/command_line.h"
 #include "download/stream_address.h"
 #include "settings/app_settings.h"
 
-QString wgetCommandLine(const TAppSettings& settings, const WgetRequest& request)
+ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request)
 {
-    QString line = quoteArgument(request.toolPath);
-    line += u" --user-agent " + quoteArgument(settings.user_agent);
-    line += u" --tries " + quoteArgument(QString::number(settings.tries));
-    line += u" --read-timeout " + quoteArgument(QString::number(settings.timeout));
-    line += u" -O " + quoteArgument(request.outputFile);
+    ToolCommandBuilder command(request.toolPath);
+    command.option(u"--user-agent", settings.user_agent);
+    command.option(u"--tries", QString::number(settings.tries));
+    command.option(u"--read-timeout", QString::number(settings.timeout));
+    command.option(u"-O", request.outputFile);
     // The proxy string goes in as it is. wget has no SOCKS support: Http_download
-    // refuses a SOCKS proxy before a command line is built.
+    // refuses a SOCKS proxy before a command is built.
     if (settings.proxy_using)
-        line += u" -e http_proxy=" + quoteArgument(request.proxy);
+        command.option(u"-e").joined(u"http_proxy=", request.proxy);
     else
-        line += u" --no-proxy";
+        command.option(u"--no-proxy");
     if (settings.wget_limit_speed)
-        line += u" --limit-rate=" + quoteArgument(QString(QString::number(settings.wget_speed) + u'k'));
+        command.joined(u"--limit-rate=", QString::number(settings.wget_speed) + u'k');
     // After "--" wget reads no more options, so no address can pass for one.
-    line += u" -- " + quoteArgument(trimStreamAddress(request.link));
-    return line;
+    command.option(u"--").value(trimStreamAddress(request.link));
+    return command.command();
 }

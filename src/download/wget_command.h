@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/tool_command.h"
+
 #include <QString>
 
 struct TAppSettings;
@@ -11,8 +13,8 @@ struct WgetRequest {
     QString proxy;       // the proxy string of the moment: "http://A:P", "socks=A:P" or empty
 };
 
-// The wget command line: the quoted tool path, then --user-agent, --tries,
-// --read-timeout, -O, the proxy piece (-e http_proxy=... or --no-proxy), the rate
-// limit when it is on, and the link after "--", every value quoted
+// The wget command: the tool path, then --user-agent, --tries, --read-timeout,
+// -O, the proxy piece (-e http_proxy=... or --no-proxy), the rate limit when it
+// is on, and the link after "--"; in the line every value is quoted
 // (command_line.h) and every piece introduced by one blank.
-QString wgetCommandLine(const TAppSettings& settings, const WgetRequest& request);
+ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request);

@@ -6,6 +6,7 @@
 #include "fake_service.h"
 #include "kovinta_process.h"
 #include "test_environment.h"
+#include "wait_until.h"
 #include "x_session.h"
 
 #include "core/run_state.h"
@@ -125,7 +126,7 @@ TEST_F(DesktopSession, ACopiedLinkIsDownloadedByItselfUnderItsTitleAndTheBalloon
     service.putTrackInfo(kTrackId, QStringLiteral("Copied from elsewhere"));
 
     ASSERT_TRUE(x().startTrayHost());
-    ASSERT_TRUE(XSession::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     ProgramFolder folder;
     folder.dir = test_env::freshDir(QStringLiteral("program")) + QLatin1Char('/');
@@ -147,23 +148,23 @@ TEST_F(DesktopSession, ACopiedLinkIsDownloadedByItselfUnderItsTitleAndTheBalloon
         request(link, saveName);
     };
     window.Show_at_start();
-    ASSERT_TRUE(XSession::waitUntil([&] { return window.tray_main->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return window.tray_main->isVisible(); }));
     EXPECT_FALSE(window.isVisible());
     ASSERT_TRUE(RunState.window_hidden);
 
     ASSERT_TRUE(x().copy(kTrackPage));
-    ASSERT_TRUE(XSession::waitUntil([&] { return window.edt_ads->text() == kTrackPage; }));
-    ASSERT_TRUE(XSession::waitUntil([&] { return !requested.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return window.edt_ads->text() == kTrackPage; }));
+    ASSERT_TRUE(waitUntil([&] { return !requested.isEmpty(); }));
     EXPECT_EQ(requested, QStringList{saveDir + QStringLiteral("Copied_from_elsewhere")});
     ASSERT_TRUE(
-        XSession::waitUntil([&] { return !window.Download_busy(); }, 60000));
+        waitUntil([&] { return !window.Download_busy(); }, 60000));
     QFile saved(saveDir + QStringLiteral("Copied_from_elsewhere.flv"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), media);
 
     // The window is hidden: the completion shows a balloon at the tray icon.
     QWidget* balloon = nullptr;
-    ASSERT_TRUE(XSession::waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == QLatin1String("QBalloonTip"))
                 balloon = widget;
@@ -171,7 +172,7 @@ TEST_F(DesktopSession, ACopiedLinkIsDownloadedByItselfUnderItsTitleAndTheBalloon
     }));
     const QRect area = balloon->frameGeometry();
     ASSERT_TRUE(x().clickAt(area.center().x(), area.center().y()));
-    ASSERT_TRUE(XSession::waitUntil([&] { return window.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
     EXPECT_FALSE(RunState.window_hidden);
     EXPECT_EQ(window.pm_showhide->text(), QStringLiteral("Hide"));
 }
@@ -183,25 +184,25 @@ TEST_F(DesktopSession, StartedWithTrayOnlyTheIconIsThereAndAClickOnItShowsTheWin
     ASSERT_TRUE(kovinta.running());
 
     QStringList icons;
-    ASSERT_TRUE(XSession::waitUntil([&] { return !(icons = iconWindows(kovinta.pid())).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(icons = iconWindows(kovinta.pid())).isEmpty(); }))
         << kovinta.process().readAll().toStdString();
     EXPECT_TRUE(mainWindows(kovinta.pid()).isEmpty());
 
     const QList<int> icon = x().windowGeometry(icons.first());
     ASSERT_FALSE(icon.isEmpty());
     ASSERT_TRUE(x().clickAt(icon[0] + icon[2] / 2, icon[1] + icon[3] / 2));
-    EXPECT_TRUE(XSession::waitUntil([&] { return !mainWindows(kovinta.pid()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !mainWindows(kovinta.pid()).isEmpty(); }));
 }
 
 TEST_F(DesktopSession, TheIconAppearsWhenATrayHostComesUpLater)
 {
     RunningKovinta kovinta({});
-    ASSERT_TRUE(XSession::waitUntil([&] { return !mainWindows(kovinta.pid()).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !mainWindows(kovinta.pid()).isEmpty(); }))
         << kovinta.process().readAll().toStdString();
     EXPECT_TRUE(iconWindows(kovinta.pid()).isEmpty());
 
     ASSERT_TRUE(x().startTrayHost());
-    EXPECT_TRUE(XSession::waitUntil([&] { return !iconWindows(kovinta.pid()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !iconWindows(kovinta.pid()).isEmpty(); }));
     EXPECT_FALSE(mainWindows(kovinta.pid()).isEmpty());
 }
 
@@ -209,7 +210,7 @@ TEST_F(DesktopSession, TheWindowIsNamedByItsCaptionAloneAndOpensCentredOnTheScre
 {
     RunningKovinta kovinta({});
     QStringList found;
-    ASSERT_TRUE(XSession::waitUntil([&] { return !(found = mainWindows(kovinta.pid())).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(found = mainWindows(kovinta.pid())).isEmpty(); }))
         << kovinta.process().readAll().toStdString();
     // Without the application's name after it ("Kovinta 0.1.9b — Kovinta").
     EXPECT_EQ(x().windowName(found.first()), QStringLiteral("Kovinta 0.1.9b"));

@@ -2,12 +2,14 @@
 // real servers on 127.0.0.1 (nginx with the RTMP module, tinyproxy, dante), each
 // started and stopped by the test.
 #include "local_peers.h"
+#include "qstring_printing.h"
+#include "random_bytes.h"
+#include "wait_until.h"
 #include "window_fixture.h"
 
 #include "download/process_runner.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,41 +19,15 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
 #include <set>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(120000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242U;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
+// Downloads at nginx's slow rate or through a throttled relay take a while on a
+// busy machine.
+constexpr int kDownloadLimitMs = 120000;
 
 // Media made once for all tests: a few seconds of picture and tone.
 struct Media {
@@ -145,7 +121,7 @@ protected:
         rightSeen.clear();
         EXPECT_GE(start(), 0);
         const qint64 pid = window->doscom->processId();
-        EXPECT_TRUE(waitUntil([] { return !downloadRunning(); }));
+        EXPECT_TRUE(waitUntil([] { return !downloadRunning(); }, kDownloadLimitMs));
         return pid;
     }
 
@@ -227,13 +203,13 @@ TEST_F(RealTools, StopEndsTheToolAndReportsTheCancellationOnce)
     test_env::writeFile(nginx.www() + u"/big.flv"_s, randomBytes(16 * 1024 * 1024));
     window->Set_busy_buttons(true);
     ASSERT_EQ(window->Http_download(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s), 0);
-    ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || !middleSeen.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || !middleSeen.empty(); }, kDownloadLimitMs));
     const qint64 pid = window->doscom->processId();
     ASSERT_GT(pid, 0);
 
     QTest::mouseClick(window->btn_stop, Qt::LeftButton);
     EXPECT_TRUE(window->btn_download->isEnabled());
-    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }, kDownloadLimitMs));
     EXPECT_EQ(logged.count(u"[*] Operation was canceled."_s), 1);
     EXPECT_EQ(logged.last(), u"[*] Operation was canceled."_s);
     expectIdleWithNothingLeft(pid);
@@ -276,10 +252,10 @@ TEST_F(RealTools, ServerDyingMidStreamIsAFailure)
     window->Set_busy_buttons(true);
     logged.clear();
     ASSERT_EQ(window->Http_download(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s), 0);
-    ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || middleSeen.size() > 1; }));
+    ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || middleSeen.size() > 1; }, kDownloadLimitMs));
     const qint64 pid = window->doscom->processId();
     nginx.kill();
-    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
+    ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }, kDownloadLimitMs));
     ASSERT_FALSE(logged.isEmpty());
     EXPECT_TRUE(logged.last().startsWith(u"[Error] Some errors were detected. Code: "_s))
         << logged.last().toStdString();

@@ -10,7 +10,10 @@
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "settings/secret_box.h"
+#include "qstring_printing.h"
+#include "random_bytes.h"
 #include "test_environment.h"
+#include "wait_until.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,21 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-bool waitFor(const std::function<bool()>& done, int ms = 30000)
-{
-    return QTest::qWaitFor(done, ms);
-}
 
 class Engine : public ::testing::Test {
 protected:
@@ -75,16 +67,14 @@ protected:
     void TearDown() override
     {
         engine.stop();
-        waitFor([this] { return engine.state() == DownloadEngine::State::Idle; }, 10000);
+        waitUntil([this] { return engine.state() == DownloadEngine::State::Idle; }, 10000);
         world.stop();
     }
 
     // A file of `size` bytes at nginx for track `id`; its direct link.
     QString putMedia(const QString& id, qsizetype size, bool slow = false)
     {
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            bytes[i] = char((i * 7919) >> 3);
+        const QByteArray bytes = randomBytes(size, quint32(size));
         world.putHttpMedia(id, bytes);
         media[id] = bytes;
         return world.httpLink(id, slow);
@@ -111,7 +101,7 @@ TEST_F(Engine, ATrackLinkIsResolvedDownloadedAndReportedWithoutAWindow)
 
     engine.resolveDescriptor(descriptorUrl(world.service().host(), id), saveDir + u"clip"_s, QString());
     EXPECT_EQ(engine.state(), DownloadEngine::State::Resolving);
-    ASSERT_TRUE(waitFor([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
 
     EXPECT_EQ(resolutions, QList<bool>{true});
     EXPECT_EQ(ends, (QList<std::pair<DownloadOutcome, int>>{{DownloadOutcome::Complete, 0}}));
@@ -149,7 +139,7 @@ TEST_F(Engine, ASilentServiceIsStoppedAtOnceOrTimesOut)
     resolutions.clear();
     AppSettings.get_name_timeout = 1;
     engine.resolveDescriptor(url, saveDir + u"clip"_s, QString());
-    ASSERT_TRUE(waitFor([this] { return !resolutions.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !resolutions.isEmpty(); }));
     EXPECT_EQ(logged, (QStringList{u"[Error] The service did not answer within 1 seconds."_s,
                                    u"[Error] File is not found on remote server."_s}));
     EXPECT_EQ(resolutions, QList<bool>{false});
@@ -163,13 +153,13 @@ TEST_F(Engine, AStoppedDownloadIsReportedCancelledOnce)
     const QString id = ServiceWorld::trackId(3);
     ASSERT_EQ(engine.downloadHttp(putMedia(id, 4 * 1024 * 1024, true), saveDir + u"slow"_s), 0);
     EXPECT_EQ(engine.state(), DownloadEngine::State::Downloading);
-    ASSERT_TRUE(waitFor([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
     const qint64 pid = engine.runner()->processId();
     ASSERT_GT(pid, 0);
 
     EXPECT_TRUE(engine.stop());
     EXPECT_EQ(engine.state(), DownloadEngine::State::Stopping);
-    ASSERT_TRUE(waitFor([this] { return !ends.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); }));
     QTest::qWait(300);
     EXPECT_EQ(ends, (QList<std::pair<DownloadOutcome, int>>{{DownloadOutcome::Cancelled, ProcessRunner::StoppedExitCode}}));
     EXPECT_EQ(logged.last(), u"[*] Operation was canceled."_s);
@@ -186,11 +176,11 @@ TEST_F(Engine, TheLateEndOfAStoppedRunNeverReachesTheNextOne)
     const QString slowLink = putMedia(slow, 4 * 1024 * 1024, true);
     const QString fastLink = putMedia(fast, 512 * 1024);
     ASSERT_EQ(engine.downloadHttp(slowLink, saveDir + u"first"_s), 0);
-    ASSERT_TRUE(waitFor([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
 
     EXPECT_TRUE(engine.stop());
     ASSERT_EQ(engine.downloadHttp(fastLink, saveDir + u"second"_s), 0);
-    ASSERT_TRUE(waitFor([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
     QTest::qWait(500);
 
     EXPECT_EQ(ends, (QList<std::pair<DownloadOutcome, int>>{{DownloadOutcome::Complete, 0}}));

@@ -2,18 +2,18 @@
 // descriptors, nginx for the media, the real wget and rtmpdump; all on 127.0.0.1
 // and started and stopped here.
 #include "kovinta_process.h"
+#include "qstring_printing.h"
+#include "random_bytes.h"
 #include "service_world.h"
 #include "test_environment.h"
+#include "wait_until.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ostream>
 
 #include <memory>
 #include <vector>
@@ -21,27 +21,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = seed | 1U;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
 
 // The processes `pid` has started.
 QList<qint64> childrenOf(qint64 pid)
@@ -193,6 +175,25 @@ TEST_F(HeadlessDownload, EachLinkKindEndsInItsFileAndExitStatus0)
     EXPECT_TRUE(test_env::readFile(saveDir + direct + u".flv"_s) == directMedia);
 }
 
+// A command-line download loads no display platform: one that does not exist,
+// named in QT_QPA_PLATFORM, would end any program that makes a GUI
+// application object ("could not find the Qt platform plugin").
+TEST_F(HeadlessDownload, NoDisplayPlatformIsLoaded)
+{
+    const QString id = ServiceWorld::trackId(30);
+    const QByteArray media = randomBytes(100 * 1024, 30);
+    world.putHttpMedia(id, media);
+    QProcess kovinta;
+    QProcessEnvironment environment = KovintaProcess::environment(root, false);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"no-such-platform"_s);
+    kovinta.setProcessEnvironment(environment);
+    kovinta.start(KovintaProcess::executable(), {u"--download"_s, world.httpLink(id), u"--save"_s, saveDir});
+    const Outcome result = finish(kovinta);
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(u"platform"_s)) << result.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + id + u".flv"_s) == media);
+}
+
 TEST_F(HeadlessDownload, FailuresAndUnknownLinksHaveTheirExitStatus)
 {
     const QString id = ServiceWorld::trackId(15);
@@ -244,13 +245,12 @@ TEST_F(HeadlessDownload, ASignalStopsTheToolFirstAndExits130)
         QProcess kovinta;
         start(kovinta, {u"--download"_s, world.httpLink(id, true), u"--save"_s, saveDir});
         ASSERT_TRUE(kovinta.waitForStarted());
-        // Once wget runs (the limit only keeps a broken build from hanging the run).
+        // Once wget runs.
         QList<qint64> tools;
-        QDeadlineTimer limit(60000);
-        while (tools.isEmpty() && !limit.hasExpired() && kovinta.state() == QProcess::Running) {
+        waitUntil([&] {
             tools = childrenOf(kovinta.processId());
-            QThread::msleep(20);
-        }
+            return !tools.isEmpty() || kovinta.state() != QProcess::Running;
+        });
         ASSERT_EQ(tools.size(), 1);
         ::kill(static_cast<pid_t>(kovinta.processId()), signalNumber);
 
@@ -274,9 +274,7 @@ TEST_F(HeadlessDownload, ASignalDuringTheDescriptorFetchEndsWith130Too)
     QProcess kovinta;
     start(kovinta, {u"--download"_s, world.trackPageLink(ServiceWorld::trackId(17)), u"--save"_s, saveDir});
     ASSERT_TRUE(kovinta.waitForStarted());
-    QDeadlineTimer limit(60000);
-    while (!connectedTo(world.service().stallPort()) && !limit.hasExpired() && kovinta.state() == QProcess::Running)
-        QThread::msleep(10);
+    waitUntil([&] { return connectedTo(world.service().stallPort()) || kovinta.state() != QProcess::Running; });
     ASSERT_TRUE(connectedTo(world.service().stallPort()));
     ::kill(static_cast<pid_t>(kovinta.processId()), SIGINT);
 
@@ -421,10 +419,10 @@ TEST_F(HeadlessDownload, ASignalEndsAFetchThatTricklesAtOnce)
     QProcess kovinta;
     start(kovinta, {u"--download"_s, world.trackPageLink(ServiceWorld::trackId(25)), u"--save"_s, saveDir});
     ASSERT_TRUE(kovinta.waitForStarted());
-    QDeadlineTimer limit(60000);
-    while (!world.service().requests().join(u'\n').contains(u"GET /trickle/"_s) && !limit.hasExpired() &&
-           kovinta.state() == QProcess::Running)
-        QThread::msleep(10);
+    waitUntil([&] {
+        return world.service().requests().join(u'\n').contains(u"GET /trickle/"_s) ||
+               kovinta.state() != QProcess::Running;
+    });
     ASSERT_EQ(kovinta.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
     ASSERT_TRUE(kovinta.waitForFinished(15000)) << "still fetching after the signal";

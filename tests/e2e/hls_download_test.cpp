@@ -7,11 +7,11 @@
 #include "kovinta_process.h"
 #include "local_peers.h"
 #include "desktop_fixture.h"
+#include "wait_until.h"
 
 #include "download/process_runner.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -203,19 +202,15 @@ protected:
         window->edt_savename->setEditText(saveName);
         QTest::mouseClick(window->btn_download, Qt::LeftButton);
         // The service's API is asked off the window's thread.
-        QDeadlineTimer limit(60000);
-        while (window->Resolving() && !limit.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntil([this] { return !window->Resolving(); }, 60000);
     }
 
     // Waits for the window to be idle with no tool running.
     void waitIdle()
     {
-        QDeadlineTimer limit(120000);
-        while (RunState.http_download_running || !window->btn_download->isEnabled()) {
-            ASSERT_FALSE(limit.hasExpired()) << log().toStdString();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
+        ASSERT_TRUE(waitUntil([this] { return !RunState.http_download_running && window->btn_download->isEnabled(); },
+                              120000))
+            << log().toStdString();
     }
 
     QString log() const { return logged.join(u'\n'); }
@@ -298,9 +293,7 @@ TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNe
     AppSettings.hls_connections = 2;
     press(world.videoLink(id), saveDir);
     ASSERT_TRUE(RunState.http_download_running) << log().toStdString();
-    QDeadlineTimer limit(60000);
-    while (window->gprg->value() < 15 && RunState.http_download_running && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return window->gprg->value() >= 15 || !RunState.http_download_running; });
     ASSERT_GE(window->gprg->value(), 15) << log().toStdString();
     ASSERT_TRUE(RunState.http_download_running) << "ended before the stop: " << log().toStdString();
     // The gauge by the length saved; the right panel the length, the middle the amount.
@@ -471,9 +464,7 @@ TEST_F(HlsDownload, TheTitleLookupNamesTheFileAfterTheVideosTitle)
     window->edt_ads->setText(world.videoLink(id));
     window->edt_savename->setEditText(saveDir);
     QTest::mouseClick(window->lbl_get_name, Qt::LeftButton);
-    QDeadlineTimer limit(30000);
-    while (window->edt_savename->currentText() == saveDir && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return window->edt_savename->currentText() != saveDir; }, 30000);
     EXPECT_EQ(window->edt_savename->currentText(), saveDir + u"Кошки_часть_1"_s);
 
     press(world.videoLink(id), window->edt_savename->currentText());
@@ -517,7 +508,7 @@ TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
         << window->edt_savename->currentText().toStdString();
 
     QTest::mouseClick(window->btn_download, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->Download_busy(); }, 120000));
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }, 120000));
     EXPECT_EQ(logLines().last(), kComplete);
     EXPECT_NEAR(peers::probeDuration(saveDir + u"Copied_video.mp4"_s), kSeconds, 0.5);
 }
@@ -568,13 +559,12 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
     QProcess stopped;
     start(stopped, {u"--download"_s, world.videoLink(slow), u"--save"_s, saveDir});
     ASSERT_TRUE(stopped.waitForStarted());
-    // Once a segment is saved (the limit only keeps a broken build from hanging the run).
+    // Once a segment is saved.
     const QString file = saveDir + slow + u".mp4"_s;
     const QString part = file + u".part"_s;
-    QDeadlineTimer limit(60000);
-    while (QDir(part).entryList({u"*.ts"_s}, QDir::Files).isEmpty() && !limit.hasExpired() &&
-           stopped.state() == QProcess::Running)
-        QThread::msleep(20);
+    waitUntil([&] {
+        return !QDir(part).entryList({u"*.ts"_s}, QDir::Files).isEmpty() || stopped.state() != QProcess::Running;
+    });
     ASSERT_EQ(stopped.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(stopped.processId()), SIGINT);
     ASSERT_TRUE(stopped.waitForFinished(60000));

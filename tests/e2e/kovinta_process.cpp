@@ -1,9 +1,9 @@
 #include "kovinta_process.h"
 
-#include <QDeadlineTimer>
+#include "wait_until.h"
+
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 QString KovintaProcess::executable()
 {
@@ -28,16 +28,16 @@ QProcessEnvironment KovintaProcess::environment(const QString& root, bool withDi
 bool KovintaProcess::waitUntilCatching(qint64 pid, int signalNumber, int timeoutMs)
 {
     const quint64 bit = quint64(1) << (signalNumber - 1);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (status.open(QIODevice::ReadOnly)) {
+    return waitUntil(
+        [&] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
             for (const QByteArray& line : status.readAll().split('\n')) {
                 if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit))
                     return true;
             }
-        }
-        QThread::msleep(20);
-    }
-    return false;
+            return false;
+        },
+        timeoutMs);
 }

@@ -4,6 +4,7 @@
 // fake service and nginx on 127.0.0.1. Skipped, with the reason, where dpkg-dev
 // or a peer is missing.
 #include "kovinta_process.h"
+#include "qstring_printing.h"
 #include "service_world.h"
 #include "test_environment.h"
 
@@ -13,13 +14,6 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,8 @@
 // through tinyproxy (HTTP) and dante (SOCKS4), all started and stopped here.
 #include "fake_service.h"
 #include "local_peers.h"
+#include "qstring_printing.h"
+#include "random_bytes.h"
 #include "test_environment.h"
 
 #include "download/track_descriptor.h"
@@ -15,13 +17,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <ostream>
 #include <thread>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -29,19 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242U;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
 
 int openDescriptors()
 {

@@ -2,11 +2,13 @@
 // Download: the descriptor from the fake service, the media from nginx with the
 // real wget and rtmpdump, through tinyproxy and dante too; all on 127.0.0.1 and
 // started and stopped here.
+#include "qstring_printing.h"
+#include "random_bytes.h"
 #include "service_world.h"
+#include "wait_until.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -14,29 +16,10 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = seed | 1U;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return bytes;
-}
 
 QStringList entries(const QString& folder)
 {
@@ -89,11 +72,13 @@ protected:
         window->edt_ads->setText(link);
         window->edt_savename->setEditText(saveName);
         QTest::mouseClick(window->btn_download, Qt::LeftButton);
-        QDeadlineTimer limit(120000);
-        while (RunState.http_download_running || RunState.rtmp_download_running || !window->btn_download->isEnabled()) {
-            ASSERT_FALSE(limit.hasExpired()) << logged.join(u'\n').toStdString();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                return !RunState.http_download_running && !RunState.rtmp_download_running &&
+                       window->btn_download->isEnabled();
+            },
+            120000))
+            << logged.join(u'\n').toStdString();
         EXPECT_FALSE(window->btn_stop->isEnabled());
     }
 

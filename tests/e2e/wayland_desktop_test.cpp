@@ -9,8 +9,10 @@
 #include "window/clipboard_wayland.h"
 
 #include "kovinta_process.h"
+#include "qstring_printing.h"
 #include "service_world.h"
 #include "test_environment.h"
+#include "wait_until.h"
 #include "wayland_session.h"
 
 #include <QDir>
@@ -23,12 +25,6 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -65,7 +61,7 @@ struct Watch {
     }
     bool waitForReport(int count, int timeoutMs = 20000) const
     {
-        return WaylandSession::waitUntil([&] { return reports >= count; }, timeoutMs);
+        return waitUntil([&] { return reports >= count; }, timeoutMs);
     }
     WaylandClipboard clipboard;
     int reports = 0;
@@ -133,21 +129,21 @@ TEST_F(WaylandDesktop, WhileTheMonitorDoesNotWantItNothingIsReadFromTheCopyingPr
     ASSERT_TRUE(unread);
     ASSERT_TRUE(watch.waitForReport(1));
     EXPECT_EQ(watch.clipboard.text(), std::nullopt);
-    EXPECT_FALSE(WaylandSession::waitUntil([&] { return unread->state() == QProcess::NotRunning; }, 1500));
+    EXPECT_FALSE(waitUntil([&] { return unread->state() == QProcess::NotRunning; }, 1500));
 
     wanted = true;
     QProcess* read = session.copy("http://rutube.ru/tracks/3.html?v=abc", true);
     ASSERT_TRUE(read);
     ASSERT_TRUE(watch.waitForReport(2));
     EXPECT_EQ(watch.clipboard.text(), u"http://rutube.ru/tracks/3.html?v=abc"_s);
-    EXPECT_TRUE(WaylandSession::waitUntil([&] { return read->state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(waitUntil([&] { return read->state() == QProcess::NotRunning; }));
 }
 
 TEST_F(WaylandDesktop, ACopyBeforeTheStartIsNotReportedAndTheCompositorGoingAwayEndsTheWatch)
 {
     QProcess* before = session.copy("copied before the start");
     ASSERT_TRUE(before);
-    ASSERT_TRUE(WaylandSession::waitUntil([&] { return !session.selectionTypes().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !session.selectionTypes().isEmpty(); }));
     Watch watch(displayPath());
     ASSERT_TRUE(watch.start());
     EXPECT_FALSE(watch.waitForReport(1, 1000));
@@ -158,7 +154,7 @@ TEST_F(WaylandDesktop, ACopyBeforeTheStartIsNotReportedAndTheCompositorGoingAway
 
     session.stop();
     // The connection breaks: the watch stops quietly, with nothing on offer.
-    EXPECT_TRUE(WaylandSession::waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] { return watch.clipboard.availability() == WaylandClipboard::Availability::NoConnection; }));
     EXPECT_EQ(watch.clipboard.text(), std::nullopt);
 }
@@ -243,13 +239,13 @@ protected:
         env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
         kovinta = session.startClient(folder + u"kovinta"_s, {}, env);
         ASSERT_TRUE(kovinta);
-        ASSERT_TRUE(WaylandSession::waitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return session.focusedTitle().startsWith(u"Kovinta"_s) || kovinta->state() == QProcess::NotRunning;
         })) << session.titles().join(u", "_s).toStdString();
         ASSERT_EQ(kovinta->state(), QProcess::Running) << kovinta->readAll().toStdString();
         focus = session.startClient(session.scratch() + u"/focus_window"_s, {kFocusTitle}, env);
         ASSERT_TRUE(focus);
-        ASSERT_TRUE(WaylandSession::waitUntil([&] { return session.focusedTitle() == kFocusTitle; }))
+        ASSERT_TRUE(waitUntil([&] { return session.focusedTitle() == kFocusTitle; }))
             << session.titles().join(u", "_s).toStdString();
         ASSERT_TRUE(session.titles().filter(u"Kovinta"_s).size() == 1);
     }
@@ -285,11 +281,11 @@ TEST_F(KovintaOnWayland, ALinkCopiedWhileAnotherWindowHasTheFocusIsDownloadedAnd
     QProcess* tooLong = session.copy(world.trackPageLink(longId).toUtf8() + "&pad=" + QByteArray(300, 'p'), true);
     ASSERT_TRUE(tooLong);
     // Read as far as the cap, then the pipe is closed: the copying program is done.
-    ASSERT_TRUE(WaylandSession::waitUntil([&] { return tooLong->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return tooLong->state() == QProcess::NotRunning; }));
 
     ASSERT_TRUE(session.copy(world.trackPageLink(id).toUtf8()));
     const QString saved = folder + u"Copied_on_Wayland.flv"_s;
-    ASSERT_TRUE(WaylandSession::waitUntil([&] { return test_env::readFile(saved) == media; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return test_env::readFile(saved) == media; }, 60000))
         << kovinta->readAll().toStdString();
     EXPECT_EQ(session.focusedTitle(), kFocusTitle);
     EXPECT_FALSE(QFile::exists(folder + u"Far_too_long.flv"_s));
@@ -308,7 +304,7 @@ TEST_F(KovintaOnWayland, WithTheClipboardSwitchesOffACopyIsNotRead)
     QProcess* copy = session.copy(world.trackPageLink(id).toUtf8(), true);
     ASSERT_TRUE(copy);
     // Nobody reads it: wl-copy --paste-once is still waiting for its reader.
-    EXPECT_FALSE(WaylandSession::waitUntil([&] { return copy->state() == QProcess::NotRunning; }, 3000));
+    EXPECT_FALSE(waitUntil([&] { return copy->state() == QProcess::NotRunning; }, 3000));
     EXPECT_FALSE(QFile::exists(folder + u"Not_wanted.flv"_s));
     EXPECT_EQ(kovinta->state(), QProcess::Running);
 }
@@ -347,7 +343,7 @@ TEST(KovintaTrayOnWayland, StartedWithTrayItsIconIsInSwaybarsTrayAndNoWindowOpen
                              u"string:"_s + item.section(u'/', 0, 0)});
         return reply.section(u"uint32 "_s, 1).trimmed().toLongLong();
     };
-    ASSERT_TRUE(WaylandSession::waitUntil([&] { return registeredItems().isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return registeredItems().isEmpty(); }))
         << registeredItems().join(u", "_s).toStdString();
 
     QProcessEnvironment env = session.clientEnvironment();
@@ -355,7 +351,7 @@ TEST(KovintaTrayOnWayland, StartedWithTrayItsIconIsInSwaybarsTrayAndNoWindowOpen
     std::unique_ptr<QProcess> kovinta = session.startClient(folder + u"kovinta"_s, {u"--tray"_s}, env);
     ASSERT_TRUE(kovinta);
     QStringList items;
-    ASSERT_TRUE(WaylandSession::waitUntil([&] { return (items = registeredItems()).size() == 1; }))
+    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() == 1; }))
         << items.join(u", "_s).toStdString() << kovinta->readAll().toStdString();
     EXPECT_EQ(processOf(items.first()), kovinta->processId()) << items.first().toStdString();
     // Hidden in the tray: no window of its own on screen.

@@ -1,7 +1,7 @@
 #include "wayland_session.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "wait_until.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
@@ -292,17 +291,4 @@ QStringList WaylandSession::titles() const
     QString focused;
     collectViews(QJsonDocument::fromJson(swayTree()).object(), titles, focused);
     return titles;
-}
-
-bool WaylandSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
 }

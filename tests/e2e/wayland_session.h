@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,9 +57,6 @@ public:
     QString focusedTitle() const;
     // The titles of all windows on screen.
     QStringList titles() const;
-
-    // Polls `condition`, running the Qt event loop in between.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 private:
     QByteArray swayTree() const;

@@ -1,9 +1,9 @@
 #include "x_session.h"
 
-#include <QCoreApplication>
+#include "wait_until.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 
@@ -173,17 +173,4 @@ bool XSession::clickAt(int x, int y) const
                             {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
                              QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("getmouselocation")});
     return !out.isEmpty();
-}
-
-bool XSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 // An X display of the test's own (Xvfb), a tray host on it when asked (trayer),
@@ -40,9 +39,6 @@ public:
     QList<int> windowGeometry(const QString& window) const;
     // A left click at a point of the screen, by the pointer.
     bool clickAt(int x, int y) const;
-
-    // Polls `condition` (running the Qt event loop in between, if there is one).
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 private:
     std::unique_ptr<QProcess> startChild(const QString& program, const QStringList& arguments) const;

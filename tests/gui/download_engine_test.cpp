@@ -1,5 +1,6 @@
 // Starting a tool, following its output and ending the download, through the
 // window's handlers, with small shell scripts standing in for wget and rtmpdump.
+#include "wait_until.h"
 #include "window_fixture.h"
 
 #include "core/app_error.h"
@@ -7,7 +8,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,19 +27,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 const QString kRtmpLink = u"rtmp://video-1-2.rutube.ru/rutube_vod_5/mp4:vol1/movies/ab/cd/abc123.mp4?e=1"_s;
-
-// Waits for an event, not for a time: the limit only keeps a broken build from
-// hanging the run.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(60000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 class DownloadEngine : public WindowTest {
 protected:

@@ -1,6 +1,7 @@
 // The window's language: the shipped file at start-up and on a switch in
 // cb_lng, start-up without a usable file, the toolkit's own texts, and how the
 // entries of a language file reach the controls they name.
+#include "qstring_printing.h"
 #include "window_fixture.h"
 
 #include "core/messages.h"
@@ -25,13 +26,6 @@
 #include <QTextBlock>
 
 #include <functional>
-#include <ostream>
-
-// Failures show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,10 +3,11 @@
 // busy states, Enter as the default key. Small shell scripts stand in for wget
 // and rtmpdump; descriptors come from the fake service on 127.0.0.1.
 #include "fake_service.h"
+#include "qstring_printing.h"
+#include "wait_until.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,12 +17,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -31,17 +26,6 @@ const QString kId = u"0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0"_s;
 const QString kTrackPage = u"http://rutube.ru/tracks/1234567.html?v="_s + kId;
 const QString kHttpLink = u"http://video-1-12.rutube.ru/vol3/movies/0f/b4/"_s + kId + u"-1.flv?e=1"_s;
 const QString kRtmpAddress = u"rtmp://video-1-2.rutube.ru/rutube_vod_2/mp4:vol1/movies/ab/cd/"_s + kId + u".mp4?e=1"_s;
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(60000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 bool downloadRunning()
 {

@@ -2,14 +2,11 @@
 #include "core/link_classifier.h"
 #include "core/regex_matcher.h"
 
+#include "qstring_printing.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,19 +3,14 @@
 #include "core/link_patterns.h"
 #include "core/messages.h"
 
+#include "qstring_printing.h"
 #include "test_environment.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,17 +1,14 @@
 #include "core/app_error.h"
 #include "core/regex_matcher.h"
 
+#include "qstring_printing.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

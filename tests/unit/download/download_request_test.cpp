@@ -1,13 +1,8 @@
 #include "download/download_request.h"
 
+#include "qstring_printing.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -163,12 +163,15 @@ TEST(HlsPlaylist, TheDigestNamesTheSegmentListNotThePlaylistsAddress)
 
 TEST(HlsRemuxCommandLine, ReadsOnlyLocalFilesAndCopiesIntoTheMp4)
 {
-    const QStringList argv = splitCommandLine(
-        hlsRemuxCommandLine(u"/usr/bin/ffmpeg"_s, u"/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"/home/u/-a \"b\".mp4"_s));
-    EXPECT_EQ(argv, (QStringList{u"/usr/bin/ffmpeg"_s, u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s,
-                                 u"-loglevel"_s, u"error"_s, u"-protocol_whitelist"_s, u"file"_s, u"-i"_s,
-                                 u"file:/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"-c"_s, u"copy"_s, u"-f"_s,
-                                 u"mp4"_s, u"-y"_s, u"file:/home/u/-a \"b\".mp4"_s}));
+    const ToolCommand command =
+        hlsRemuxCommand(u"/usr/bin/ffmpeg"_s, u"/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"/home/u/-a \"b\".mp4"_s);
+    const QStringList expected = {u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s, u"-loglevel"_s, u"error"_s,
+                                  u"-protocol_whitelist"_s, u"file"_s, u"-i"_s,
+                                  u"file:/home/u/-a \"b\".mp4.part/local.m3u8"_s, u"-c"_s, u"copy"_s, u"-f"_s,
+                                  u"mp4"_s, u"-y"_s, u"file:/home/u/-a \"b\".mp4"_s};
+    EXPECT_EQ(command.program, u"/usr/bin/ffmpeg"_s);
+    EXPECT_EQ(command.arguments, expected);
+    EXPECT_EQ(splitCommandLine(command.commandLine), QStringList{command.program} + expected);
 }
 
 }  // namespace

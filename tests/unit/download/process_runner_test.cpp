@@ -1,10 +1,9 @@
 #include "download/process_runner.h"
 
-#include "download/command_line.h"
 #include "test_environment.h"
+#include "wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,19 +28,6 @@ struct Event {
     QString text;
     int code = 0;
 };
-
-// Waits for an event, not for a time: the limit only keeps a broken build
-// from hanging the test run.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(60000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 // A handle on a process that stays good even if its pid is reused later.
 int openProcess(pid_t pid)
@@ -68,16 +54,24 @@ bool procEntryExists(qint64 pid)
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
-QString shell(const QString& script)
+// /bin/sh running `script`, with `parameters` as its $0, $1 ...
+ToolCommand shell(const QString& script, const QStringList& parameters = {})
 {
-    return quoteArgument(u"/bin/sh") + u" -c " + quoteArgument(script);
+    ToolCommandBuilder command(u"/bin/sh"_s);
+    command.option(u"-c", script);
+    for (const QString& parameter : parameters)
+        command.value(parameter);
+    return command.command();
 }
 
-QString stub(int lines, int seconds, int exitCode)
+ToolCommand stub(int lines, int seconds, int exitCode)
 {
-    return quoteArgument(u"/bin/sh") + u' ' +
-           quoteArgument(QStringLiteral(KOVINTA_SOURCE_DIR "/tests/fixtures/download/tool_stub.sh")) +
-           QStringLiteral(" \"%1\" \"%2\" \"%3\"").arg(lines).arg(seconds).arg(exitCode);
+    return ToolCommandBuilder(u"/bin/sh"_s)
+        .value(QStringLiteral(KOVINTA_SOURCE_DIR "/tests/fixtures/download/tool_stub.sh"))
+        .value(QString::number(lines))
+        .value(QString::number(seconds))
+        .value(QString::number(exitCode))
+        .command();
 }
 
 class ProcessRunnerTest : public ::testing::Test {
@@ -119,12 +113,12 @@ protected:
         return lines;
     }
 
-    // Starts `commandLine` and waits for its end; returns the exit code.
-    int runToEnd(const QString& commandLine)
+    // Starts `command` and waits for its end; returns the exit code.
+    int runToEnd(const ToolCommand& command)
     {
         m_events.clear();
-        EXPECT_TRUE(m_runner.start(commandLine));
-        EXPECT_TRUE(waitForTerminations(1)) << commandLine.toStdString();
+        EXPECT_TRUE(m_runner.start(command));
+        EXPECT_TRUE(waitForTerminations(1)) << command.commandLine.toStdString();
         EXPECT_FALSE(m_runner.isRunning());
         return m_events.empty() ? -1 : m_events.back().code;
     }
@@ -267,7 +261,7 @@ TEST_F(ProcessRunnerTest, NestedEventLoopInALineHandlerKeepsTheOrder)
     };
     const QString script = QStringLiteral(
         "printf 'a\\nb\\n'; while [ ! -e \"$0\" ]; do sleep 0.01; done; printf 'c\\n'; : > \"$1\"; exit 6");
-    ASSERT_TRUE(m_runner.start(shell(script) + u' ' + quoteArgument(go) + u' ' + quoteArgument(written)));
+    ASSERT_TRUE(m_runner.start(shell(script, {go, written})));
     ASSERT_TRUE(waitForTerminations(1));
 
     EXPECT_EQ(entireLines(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
@@ -301,30 +295,30 @@ TEST_F(ProcessRunnerTest, ToolThatCannotStartReportsStartFailedThen127)
     const QString notExecutable = test_env::freshDir(QStringLiteral("tools")) + QStringLiteral("/wget");
     test_env::writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
 
-    const QString commandLines[] = {
-        quoteArgument(u"/nonexistent/kovinta/wget") + u" --tries \"3\"",
-        quoteArgument(u"kovinta-no-such-tool"),
-        quoteArgument(notExecutable) + u" -V",
-        QStringLiteral("\"\" --no-proxy"),
+    const ToolCommand commands[] = {
+        ToolCommandBuilder(u"/nonexistent/kovinta/wget"_s).option(u"--tries", u"3"_s).command(),
+        ToolCommandBuilder(u"kovinta-no-such-tool"_s).command(),
+        ToolCommandBuilder(notExecutable).option(u"-V").command(),
+        ToolCommandBuilder(QString()).option(u"--no-proxy").command(),
     };
-    for (const QString& commandLine : commandLines) {
+    for (const ToolCommand& command : commands) {
+        const std::string shown = command.commandLine.toStdString();
         m_events.clear();
-        ASSERT_TRUE(m_runner.start(commandLine));
+        ASSERT_TRUE(m_runner.start(command));
         // Never reported from inside start(): the caller finishes its own steps first.
-        EXPECT_TRUE(m_events.empty()) << commandLine.toStdString();
-        ASSERT_TRUE(waitForTerminations(1)) << commandLine.toStdString();
-        ASSERT_EQ(m_events.size(), 2U) << commandLine.toStdString();
+        EXPECT_TRUE(m_events.empty()) << shown;
+        ASSERT_TRUE(waitForTerminations(1)) << shown;
+        ASSERT_EQ(m_events.size(), 2U) << shown;
         EXPECT_EQ(m_events[0].kind, Event::StartFailed);
-        EXPECT_EQ(m_events[0].text, commandLine);
+        EXPECT_EQ(m_events[0].text, command.commandLine);
         EXPECT_EQ(m_events[1].code, ProcessRunner::StartFailedExitCode);
         EXPECT_FALSE(m_runner.isRunning());
     }
 }
 
-TEST_F(ProcessRunnerTest, EmptyCommandLineStartsNothing)
+TEST_F(ProcessRunnerTest, EmptyCommandStartsNothing)
 {
-    EXPECT_FALSE(m_runner.start(QString()));
-    EXPECT_FALSE(m_runner.start(QStringLiteral(" \t ")));
+    EXPECT_FALSE(m_runner.start(ToolCommand{}));
     EXPECT_FALSE(m_runner.isRunning());
     m_runner.stop();
     QCoreApplication::processEvents();
@@ -357,10 +351,10 @@ TEST(ProcessRunnerDeath, ToolDiesWhenTheProgramIsKilled)
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     ASSERT_FALSE(sleep.isEmpty());
     // exec keeps the pid: the tool that prints "ready" is the one that sleeps.
-    const QString toolCommand = shell(QStringLiteral("echo ready; exec '%1' 600").arg(sleep));
+    const ToolCommand toolCommand = shell(QStringLiteral("echo ready; exec '%1' 600").arg(sleep));
 
     QProcess helper;
-    helper.start(QStringLiteral(KOVINTA_RUNNER_HELPER), {toolCommand});
+    helper.start(QStringLiteral(KOVINTA_RUNNER_HELPER), QStringList{toolCommand.program} + toolCommand.arguments);
     ASSERT_TRUE(helper.waitForStarted(30000));
     ASSERT_TRUE(helper.waitForReadyRead(30000));
     const pid_t tool = helper.readLine().trimmed().toInt();

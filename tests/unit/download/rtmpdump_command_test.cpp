@@ -75,7 +75,7 @@ TEST(RtmpdumpCommand, WholeCommandLines)
                          u" --live"_s});
 
     for (const Case& c : cases)
-        EXPECT_EQ(rtmpdumpCommandLine(c.settings, c.request), c.expected) << c.name;
+        EXPECT_EQ(rtmpdumpCommand(c.settings, c.request).commandLine, c.expected) << c.name;
 }
 
 TEST(RtmpdumpCommand, EveryValueStaysOneArgument)
@@ -88,7 +88,6 @@ TEST(RtmpdumpCommand, EveryValueStaysOneArgument)
                                      QStringLiteral("/home/u/-r clip\\.flv"),
                                      QString()};
     const QStringList expected = {
-        QStringLiteral("/opt/my tools/rtmpdump"),
         QStringLiteral("--rtmp"), QStringLiteral("rtmp://h:1935/"),
         QStringLiteral("--app"), QStringLiteral("vod/"),
         QStringLiteral("--playpath"), QStringLiteral("mp4:a\" --flv \"/tmp/x.mp4"),
@@ -98,7 +97,10 @@ TEST(RtmpdumpCommand, EveryValueStaysOneArgument)
         QStringLiteral("--timeout"), QStringLiteral("60"),
         QStringLiteral("--live"),
     };
-    EXPECT_EQ(splitCommandLine(rtmpdumpCommandLine(settings, request)), expected);
+    const ToolCommand command = rtmpdumpCommand(settings, request);
+    EXPECT_EQ(command.program, QStringLiteral("/opt/my tools/rtmpdump"));
+    EXPECT_EQ(command.arguments, expected);
+    EXPECT_EQ(splitCommandLine(command.commandLine), QStringList{command.program} + expected);
 }
 
 TEST(RtmpdumpCommand, LiveRuleAndHttpFallbackAddress)

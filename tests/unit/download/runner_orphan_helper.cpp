@@ -1,5 +1,6 @@
-// Runs one tool through ProcessRunner and prints the tool's process id once the
-// tool has printed its first line (so it is past exec). The process runner's
+// Runs one tool (its program and arguments are this helper's) through
+// ProcessRunner and prints the tool's process id once the tool has printed its
+// first line (so it is past exec). The process runner's
 // test kills this helper with SIGKILL and checks that the tool dies with it.
 #include "download/process_runner.h"
 
@@ -10,7 +11,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc < 2)
         return 2;
     ProcessRunner runner;
     bool announced = false;
@@ -24,7 +25,12 @@ int main(int argc, char** argv)
     QObject::connect(&runner, &ProcessRunner::terminated, &app, [](int exitCode) {
         QCoreApplication::exit(exitCode == 0 ? 3 : exitCode);
     });
-    if (!runner.start(QString::fromLocal8Bit(argv[1])))
+    // The tool and its arguments as this helper got them.
+    const QStringList arguments = QCoreApplication::arguments();
+    ToolCommandBuilder command(arguments.at(1));
+    for (const QString& argument : arguments.mid(2))
+        command.value(argument);
+    if (!runner.start(command.command()))
         return 2;
     return app.exec();
 }

@@ -1,13 +1,9 @@
 #include "download/track_descriptor.h"
 
+#include "qstring_printing.h"
+#include "random_bytes.h"
+
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -99,14 +95,7 @@ TEST(TrackDescriptor, DebugEntriesShowTheWholeBody)
 TEST(TrackDescriptor, SeveralMegabytes)
 {
     constexpr qsizetype kSize = 5 * 1024 * 1024;
-    QByteArray noise(kSize, Qt::Uninitialized);
-    quint32 x = 2463534242U;
-    for (char& c : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);  // any byte, zero bytes included
-    }
+    QByteArray noise = randomBytes(kSize);  // any byte, zero bytes included
     noise.replace("CDATA[", "cdata_");
 
     // The address after megabytes of other text.

@@ -71,7 +71,7 @@ TEST(WgetCommand, WholeCommandLines)
                      uR"( -- "http://h/a\"b --c\\")"_s});
 
     for (const Case& c : cases)
-        EXPECT_EQ(wgetCommandLine(c.settings, c.request), c.expected) << c.name;
+        EXPECT_EQ(wgetCommand(c.settings, c.request).commandLine, c.expected) << c.name;
 }
 
 TEST(WgetCommand, EveryValueStaysOneArgumentAndTheLinkComesAfterTheOptionsEnd)
@@ -86,9 +86,8 @@ TEST(WgetCommand, EveryValueStaysOneArgumentAndTheLinkComesAfterTheOptionsEnd)
                                  QStringLiteral("/home/u/--output clip.flv"),
                                  QStringLiteral("http://proxy host:8080")};
 
-    const QStringList argv = splitCommandLine(wgetCommandLine(settings, request));
+    const ToolCommand command = wgetCommand(settings, request);
     const QStringList expected = {
-        QStringLiteral("/opt/my tools/wget"),
         QStringLiteral("--user-agent"), QStringLiteral("agent \"x\" -O /etc/passwd"),
         QStringLiteral("--tries"), QStringLiteral("3"),
         QStringLiteral("--read-timeout"), QStringLiteral("60"),
@@ -97,7 +96,9 @@ TEST(WgetCommand, EveryValueStaysOneArgumentAndTheLinkComesAfterTheOptionsEnd)
         QStringLiteral("--limit-rate=50k"),
         QStringLiteral("--"), QStringLiteral("-O/tmp/evil http://h/\" -e robots=off"),
     };
-    EXPECT_EQ(argv, expected);
+    EXPECT_EQ(command.program, QStringLiteral("/opt/my tools/wget"));
+    EXPECT_EQ(command.arguments, expected);
+    EXPECT_EQ(splitCommandLine(command.commandLine), QStringList{command.program} + expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "naming/file_names.h"
 
+#include "qstring_printing.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -9,13 +10,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

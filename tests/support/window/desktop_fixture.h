@@ -1,6 +1,8 @@
 #pragma once
 
 #include "desktop_fakes.h"
+#include "qstring_printing.h"
+#include "wait_until.h"
 #include "window_fixture.h"
 
 #include <QPlainTextEdit>
@@ -8,14 +10,8 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
 #include <utility>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A window over fake desktop pieces: a clipboard the test copies to, a clock the
 // test advances, a tray host that is there or not, and the download requests of
@@ -41,8 +37,6 @@ protected:
         const QString text = window->m_log->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
-
-    static bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 20000); }
 
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
