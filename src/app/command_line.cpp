@@ -30,9 +30,14 @@ CommandLine parseDownload(const QStringList& arguments)
             return true;
         };
         if (argument == QLatin1String("--download")) {
-            if (!value(result.link))
+            QString link;
+            if (!value(link))
                 return result;
+            result.links << link;
             result.mode = CommandLine::Mode::Download;
+            // The links after the first, up to the next option.
+            while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                result.links << arguments.at(++i);
         } else if (argument == QLatin1String("--save")) {
             if (!value(result.saveName))
                 return result;
@@ -85,12 +90,13 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: kovinta [--tray]\n"
-        "       kovinta --download LINK [--save NAME]\n"
+        "       kovinta --download LINK [LINK...] [--save NAME]\n"
         "\n"
         "  --tray             start hidden in the tray\n"
-        "  --download LINK    download LINK without a window; every log line goes to\n"
-        "                     standard output (exit 0 complete, 1 failed or not found,\n"
-        "                     2 unknown link or bad arguments, 130 stopped by a signal)\n"
+        "  --download LINK... download each LINK in turn without a window; every log\n"
+        "                     line goes to standard output (exit 0 all complete, 1 one\n"
+        "                     failed or was not found, 2 an unknown link or bad\n"
+        "                     arguments, 130 stopped by a signal)\n"
         "  --save NAME        file, or folder ending in '/', to save to, as in the save\n"
         "                     field (default: the last save folder)\n"
         "  --help             show this text\n"

@@ -8,7 +8,7 @@ struct CommandLine {
     enum class Mode { Window, Help, Version, Download, Error };
     Mode mode = Mode::Window;
     bool startHidden = false;  // "--tray" as the first argument
-    QString link;              // --download LINK
+    QStringList links;         // --download LINK [LINK...], in order
     QString saveName;          // --save NAME
     bool saveGiven = false;    // --save came, even with an empty NAME
     QString error;             // Mode::Error: what was wrong

@@ -93,7 +93,7 @@ public:
         // The service was asked where the stream is; no tool came of it.
         connect(&m_engine, &DownloadEngine::resolutionEnded, this, [this](bool toolStarted) {
             if (!toolStarted)
-                finish(m_interrupted ? kExitInterrupted : kExitFailed);
+                linkEnded(kExitFailed);
         });
         m_engine.setProgramDir(m_folder.dir);
     }
@@ -129,38 +129,8 @@ public:
         }
     }
 
-    void start()
-    {
-        if (m_finished)
-            return;  // a signal came first
-        // The window's link field takes no more than this; cut, the link would
-        // name another file.
-        if (m_command.link.size() > kMaxClipboardLinkLength) {
-            printLine(stderr, QStringLiteral("kovinta: the link is longer than %1 characters").arg(kMaxClipboardLinkLength));
-            finish(kExitBadRequest);
-            return;
-        }
-        // As for any command-line program, a relative NAME is relative to the
-        // working folder. Without one, the most recent folder, as the window
-        // proposes it.
-        const QString saveName = m_command.saveGiven ? absoluteSaveName(m_command.saveName)
-                                 : m_history.isEmpty() ? m_folder.saveDir
-                                                       : m_history.first();
-        DownloadEngine::RequestEnd end = DownloadEngine::RequestEnd::NotStarted;
-        try {
-            end = m_engine.request(m_command.link, saveName, m_patterns, m_folder.saveDir);
-        } catch (const AppError& error) {
-            logError(error.message());
-        } catch (const std::exception& error) {
-            logError(QString::fromUtf8(error.what()));
-        }
-        if (m_finished)
-            return;
-        if (end == DownloadEngine::RequestEnd::UnknownLink)
-            finish(kExitBadRequest);
-        else if (end == DownloadEngine::RequestEnd::NotStarted)
-            finish(m_interrupted ? kExitInterrupted : kExitFailed);
-    }
+    // Downloads the links one after another.
+    void start() { startNext(); }
 
     void interrupt()
     {
@@ -190,12 +160,61 @@ private:
         m_history.prepend(folder);
     }
 
+    void startNext()
+    {
+        if (m_finished)
+            return;  // a signal came first
+        if (m_next >= m_command.links.size()) {
+            finish(m_status);
+            return;
+        }
+        const QString& link = m_command.links.at(m_next++);
+        // The window's link field takes no more than this; cut, the link would
+        // name another file.
+        if (link.size() > kMaxClipboardLinkLength) {
+            printLine(stderr, QStringLiteral("kovinta: the link is longer than %1 characters").arg(kMaxClipboardLinkLength));
+            linkEnded(kExitBadRequest);
+            return;
+        }
+        // As for any command-line program, a relative NAME is relative to the
+        // working folder. Without one, the most recent folder, as the window
+        // proposes it.
+        const QString saveName = m_command.saveGiven ? absoluteSaveName(m_command.saveName)
+                                 : m_history.isEmpty() ? m_folder.saveDir
+                                                       : m_history.first();
+        DownloadEngine::RequestEnd end = DownloadEngine::RequestEnd::NotStarted;
+        try {
+            end = m_engine.request(link, saveName, m_patterns, m_folder.saveDir);
+        } catch (const AppError& error) {
+            logError(error.message());
+        } catch (const std::exception& error) {
+            logError(QString::fromUtf8(error.what()));
+        }
+        if (m_finished)
+            return;
+        if (end == DownloadEngine::RequestEnd::UnknownLink)
+            linkEnded(kExitBadRequest);
+        else if (end == DownloadEngine::RequestEnd::NotStarted)
+            linkEnded(kExitFailed);
+    }
+
     void toolEnded(DownloadOutcome outcome)
     {
-        if (m_interrupted)
+        linkEnded(outcome == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
+    }
+
+    // One link is done with `status`: the run's status is the worst of its
+    // links' (a bad request before a failure); a signal ends the run.
+    void linkEnded(int status)
+    {
+        if (m_interrupted) {
             finish(kExitInterrupted);
-        else
-            finish(outcome == DownloadOutcome::Complete ? kExitComplete : kExitFailed);
+            return;
+        }
+        if (status == kExitBadRequest || (status == kExitFailed && m_status == kExitComplete))
+            m_status = status;
+        // After the event that ended this one has been handled everywhere.
+        QTimer::singleShot(0, this, &HeadlessRun::startNext);
     }
 
     void finish(int status)
@@ -214,6 +233,8 @@ private:
     LinkPatternTable m_patterns;
     QStringList m_loadedHistory;  // as read at start, for the merge at saving
     QStringList m_history;
+    qsizetype m_next = 0;  // the next link to download
+    int m_status = kExitComplete;
     bool m_interrupted = false;
     bool m_finished = false;
 };

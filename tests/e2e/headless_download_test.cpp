@@ -175,6 +175,36 @@ TEST_F(HeadlessDownload, EachLinkKindEndsInItsFileAndExitStatus0)
     EXPECT_TRUE(test_env::readFile(saveDir + direct + u".flv"_s) == directMedia);
 }
 
+// Several links are downloaded one after another, each tried whatever came
+// before; the status is 0 only when all completed.
+TEST_F(HeadlessDownload, SeveralLinksAreDownloadedInTurn)
+{
+    const QString first = ServiceWorld::trackId(31);
+    const QString missing = ServiceWorld::trackId(32);
+    const QString last = ServiceWorld::trackId(33);
+    const QByteArray firstMedia = randomBytes(150 * 1024, 31);
+    const QByteArray lastMedia = randomBytes(120 * 1024, 33);
+    world.putHttpMedia(first, firstMedia);
+    world.putDescriptor(first, world.httpLink(first));
+    world.putHttpMedia(last, lastMedia);
+
+    const Outcome failed = run({u"--download"_s, world.trackPageLink(first), world.trackPageLink(missing),
+                                world.httpLink(last), u"--save"_s, saveDir});
+    EXPECT_EQ(failed.code, 1) << failed.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + first + u".flv"_s) == firstMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + last + u".flv"_s) == lastMedia);
+    EXPECT_EQ(failed.out.filter(u"[*] Download complete."_s).size(), 2) << failed.out.join(u'\n').toStdString();
+    EXPECT_EQ(failed.out.filter(u"[Error] File is not found on remote server."_s).size(), 1);
+    // The order of the links is the order of the downloads.
+    EXPECT_LT(failed.out.indexOf(u"[Filename] "_s + saveDir + first + u".flv"_s),
+              failed.out.indexOf(u"[Filename] "_s + saveDir + last + u".flv"_s));
+
+    const Outcome complete = run({u"--download"_s, world.httpLink(first), world.httpLink(last), u"--save"_s, saveDir});
+    EXPECT_EQ(complete.code, 0) << complete.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + first + u" (2).flv"_s) == firstMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + last + u" (2).flv"_s) == lastMedia);
+}
+
 // A command-line download loads no display platform: one that does not exist,
 // named in QT_QPA_PLATFORM, would end any program that makes a GUI
 // application object ("could not find the Qt platform plugin").

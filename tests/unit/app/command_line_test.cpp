@@ -25,7 +25,7 @@ TEST(CommandLineParsing, ModesAndValues)
 
     const CommandLine download = parseCommandLine(args({"--download", "http://x/y.flv", "--save", "a b.flv"}));
     EXPECT_EQ(download.mode, Mode::Download);
-    EXPECT_EQ(download.link, QStringLiteral("http://x/y.flv"));
+    EXPECT_EQ(download.links, QStringList{QStringLiteral("http://x/y.flv")});
     EXPECT_EQ(download.saveName, QStringLiteral("a b.flv"));
     EXPECT_TRUE(download.saveGiven);
     EXPECT_FALSE(parseCommandLine(args({"--download", "l"})).saveGiven);
@@ -33,6 +33,23 @@ TEST(CommandLineParsing, ModesAndValues)
     const CommandLine emptySave = parseCommandLine(args({"--download", "l", "--save", ""}));
     EXPECT_EQ(emptySave.mode, Mode::Download);
     EXPECT_TRUE(emptySave.saveGiven);
+
+    // Several links follow --download, up to the next option, and keep their order.
+    const struct {
+        QStringList arguments;
+        QStringList links;
+        QString saveName;
+    } several[] = {
+        {args({"--download", "a", "b", "c"}), args({"a", "b", "c"}), {}},
+        {args({"--save", "d/", "--download", "a", "b"}), args({"a", "b"}), QStringLiteral("d/")},
+        {args({"--download", "a", "b", "--save", "d/"}), args({"a", "b"}), QStringLiteral("d/")},
+    };
+    for (const auto& c : several) {
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.mode, Mode::Download) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.links, c.links);
+        EXPECT_EQ(parsed.saveName, c.saveName);
+    }
 
     // Qt's own options pass through with their value.
     EXPECT_EQ(parseCommandLine(args({"-platform", "offscreen"})).mode, Mode::Window);
@@ -42,7 +59,9 @@ TEST(CommandLineParsing, ADownloadRefusesWhatItDoesNotKnow)
 {
     for (const QStringList& bad :
          {args({"--download"}), args({"--download", "l", "--bogus"}), args({"--download", "l", "--save"}),
-          args({"x", "--download", "l"}), args({"--tray", "--download", "l"}), args({"--download", "l", "-session"})}) {
+          args({"x", "--download", "l"}), args({"--tray", "--download", "l"}), args({"--download", "l", "-session"}),
+          // A link after another option is a stray argument.
+          args({"--download", "a", "--save", "d/", "b"})}) {
         const CommandLine parsed = parseCommandLine(bad);
         EXPECT_EQ(parsed.mode, CommandLine::Mode::Error) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(parsed.error.isEmpty());
