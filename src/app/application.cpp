@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/headless_download.h"
 #include "app/signal_quit.h"
+#include "app/single_instance.h"
 #include "core/clipboard_none.h"
 #include "window/clipboard_wayland.h"
 #include "core/version.h"
@@ -108,11 +109,22 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
 
     ClipboardStart clipboard = prepareClipboard(arguments);
     KovintaApplication app(argc, argv);
+    ProgramFolder folder = ProgramFolder::locate(QCoreApplication::applicationDirPath());
+    // One program per user and program folder: a second start hands over to
+    // the running one (a plain start shows its window) and ends.
+    SingleInstance instance(SingleInstance::socketPath(folder.dir));
+    if (instance.start(command.startHidden ? QByteArrayLiteral("tray\n") : QByteArrayLiteral("show\n")) ==
+        SingleInstance::Start::HandedOver)
+        return 0;
     DesktopPeers desktop;
     desktop.clipboard = std::move(clipboard.watch);
-    auto window = std::make_unique<Tfrm_main>(Tfrm_main::Options{
-        ProgramFolder::locate(QCoreApplication::applicationDirPath()), {}, command.startHidden, std::move(desktop)});
+    auto window = std::make_unique<Tfrm_main>(
+        Tfrm_main::Options{std::move(folder), {}, command.startHidden, std::move(desktop)});
     Tfrm_main* frm_main = window.get();
+    QObject::connect(&instance, &SingleInstance::requested, frm_main, [frm_main](const QByteArray& request) {
+        if (request.startsWith("show"))
+            frm_main->Show_on_request();
+    });
     if (clipboard.note)
         frm_main->Log(*clipboard.note);
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });

@@ -293,6 +293,9 @@ public:
     bool Tray_available() const;
     void tray_mainClick();
     void pm_showhideClick();
+    // Another start of the program asked for the window: shown as the tray
+    // menu's "Show" does, brought to the front when it is shown already.
+    void Show_on_request();
     void tray_mainBalloonHintClick();
     void tray_mainMinimizeToTray();
     // Sets the tray icon's hint. The desktop tells no program about the mouse

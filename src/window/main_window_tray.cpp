@@ -128,6 +128,14 @@ void Tfrm_main::pm_showhideClick()
     ShowHide();
 }
 
+void Tfrm_main::Show_on_request()
+{
+    if (RunState.window_hidden)
+        ShowHide();
+    else
+        Show_window();
+}
+
 void Tfrm_main::tray_mainBalloonHintClick()
 {
     ShowHide();

@@ -111,6 +111,41 @@ TEST(ProgramProcess, TheWindowStartsWhateverElseItIsHanded)
     EXPECT_TRUE(QFile::exists(settingsFile(root)));
 }
 
+// One program per user and program folder: a later start hands over to the
+// running one and ends with 0; the socket of a killed program is taken over.
+TEST(ProgramProcess, ASecondStartHandsOverToTheRunningOneAndEnds)
+{
+    const QString root = test_env::freshDir(QStringLiteral("instance"));
+    QProcess first;
+    first.setProcessEnvironment(KovintaProcess::environment(root));
+    first.start(KovintaProcess::executable(), {QStringLiteral("--tray")});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(first.processId(), SIGTERM));
+
+    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("--tray")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess second;
+        second.setProcessEnvironment(KovintaProcess::environment(root));
+        second.start(KovintaProcess::executable(), arguments);
+        ASSERT_TRUE(second.waitForFinished(20000)) << "a second program runs";
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Killed, the first leaves its socket behind; the next start runs.
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    QProcess next;
+    next.setProcessEnvironment(KovintaProcess::environment(root));
+    next.start(KovintaProcess::executable(), {QStringLiteral("--tray")});
+    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(next.processId(), SIGTERM));
+    EXPECT_FALSE(next.waitForFinished(1500)) << "it ended: " << next.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+    ASSERT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
 TEST(ProgramProcess, AStoredPasswordWithoutItsKeyStaysAsItWas)
 {
     // The settings copied to a new home: no key file there. The window starts,

@@ -21,6 +21,22 @@ protected:
     qint64 frameKey(int frame) const { return window->il_tray->icon(frame).cacheKey(); }
 };
 
+// Another start of the program asks for the window: hidden in the tray it is
+// shown as "Show" does; shown, it stays shown (never hidden by the request).
+TEST_F(Tray, ARequestFromAnotherStartShowsTheWindow)
+{
+    openDesktop(true);
+    window->Show_at_start();
+    ASSERT_FALSE(window->isVisible());
+    window->Show_on_request();
+    EXPECT_TRUE(inSight());
+    EXPECT_FALSE(RunState.window_hidden);
+    EXPECT_EQ(menuCaption(), QStringLiteral("Hide"));
+    window->Show_on_request();
+    EXPECT_TRUE(inSight());
+    EXPECT_FALSE(RunState.window_hidden);
+}
+
 TEST_F(Tray, StartUpDecidesTheWindowAndTheMenuNamesTheAction)
 {
     const struct {

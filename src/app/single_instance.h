@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One program per user and program folder: the first start listens on a local
+// socket; a later start hands its request over and ends. The socket lives in
+// $XDG_RUNTIME_DIR (the user's own, mode 0700), is made readable and writable
+// for its owner only, and a peer of another user is never listened to. A
+// socket left behind by a program that crashed is taken over.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    // The socket for the program folder `programDir`: a portable copy is a
+    // program of its own.
+    static QString socketPath(const QString& programDir);
+
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Start {
+        First,      // this program listens now
+        HandedOver, // a running program took the request; this one ends
+        Alone,      // no socket could be made: runs without the hand-over
+    };
+    // Hands `request` to a running program, else listens. Two starts at the same
+    // moment are ordered by a lock beside the socket.
+    Start start(const QByteArray& request);
+
+Q_SIGNALS:
+    // A later start's request, from a peer of this user.
+    void requested(const QByteArray& request);
+
+private:
+    bool handOver(const QByteArray& request);
+    void acceptConnections();
+
+    QString m_path;
+    QLocalServer* m_server = nullptr;
+};

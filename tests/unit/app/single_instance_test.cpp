@@ -1,0 +1,75 @@
+#include "app/single_instance.h"
+
+#include "test_environment.h"
+#include "wait_until.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(SingleInstance, ALaterStartHandsItsRequestToTheFirst)
+{
+    const QString path = test_env::freshDir(u"instance"_s) + u"/socket"_s;
+    SingleInstance first(path);
+    QList<QByteArray> requests;
+    QObject::connect(&first, &SingleInstance::requested, &first,
+                     [&requests](const QByteArray& request) { requests << request; });
+    ASSERT_EQ(first.start("show\n"), SingleInstance::Start::First);
+
+    // Only its owner may reach the socket.
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 077, 0U) << std::oct << status.st_mode;
+
+    for (const QByteArray& request : {QByteArray("show\n"), QByteArray("tray\n")}) {
+        SingleInstance later(path);
+        EXPECT_EQ(later.start(request), SingleInstance::Start::HandedOver);
+    }
+    ASSERT_TRUE(waitUntil([&requests] { return requests.size() == 2; }, 10000));
+    EXPECT_EQ(requests, (QList<QByteArray>{"show\n", "tray\n"}));
+}
+
+// A program that crashed leaves its socket file behind: the next start takes
+// it over instead of handing over to nobody or not starting.
+TEST(SingleInstance, ASocketLeftBehindIsTakenOver)
+{
+    const QString path = test_env::freshDir(u"stale"_s) + u"/socket"_s;
+    // A socket bound and closed without removing its file, as a crash leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+
+    SingleInstance next(path);
+    EXPECT_EQ(next.start("show\n"), SingleInstance::Start::First);
+    SingleInstance after(path);
+    EXPECT_EQ(after.start("show\n"), SingleInstance::Start::HandedOver);
+}
+
+TEST(SingleInstance, EachProgramFolderHasItsOwnSocket)
+{
+    const QString mine = SingleInstance::socketPath(u"/home/u/.config/kovinta/"_s);
+    EXPECT_EQ(mine, SingleInstance::socketPath(u"/home/u/.config/kovinta"_s));
+    EXPECT_NE(mine, SingleInstance::socketPath(u"/opt/kovinta-portable/"_s));
+    EXPECT_TRUE(mine.contains(u"kovinta-%1-"_s.arg(::getuid()))) << mine.toStdString();
+}
+
+}  // namespace
