@@ -1,0 +1,251 @@
+#include "download/download_queue.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr QByteArrayView kHeader("kovinta queue 1");
+
+const QList<std::pair<QueueState, QString>>& stateNames()
+{
+    static const QList<std::pair<QueueState, QString>> names{
+        {QueueState::Waiting, QStringLiteral("waiting")},
+        {QueueState::Resolving, QStringLiteral("resolving")},
+        {QueueState::Downloading, QStringLiteral("downloading")},
+        {QueueState::Done, QStringLiteral("done")},
+        {QueueState::Failed, QStringLiteral("failed")},
+        {QueueState::Cancelled, QStringLiteral("cancelled")},
+    };
+    return names;
+}
+
+std::optional<QueueState> stateNamed(const QString& name)
+{
+    for (const auto& [state, text] : stateNames()) {
+        if (text == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+QString escaped(const QString& field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> unescaped(const QString& field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= field.size())
+            return std::nullopt;
+        switch (field.at(i).unicode()) {
+        case '\\': out += u'\\'; break;
+        case 't': out += u'\t'; break;
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool isFinished(QueueState state)
+{
+    return state == QueueState::Done || state == QueueState::Failed || state == QueueState::Cancelled;
+}
+
+}  // namespace
+
+QString queueStateName(QueueState state)
+{
+    for (const auto& [each, text] : stateNames()) {
+        if (each == state)
+            return text;
+    }
+    return {};
+}
+
+QByteArray formatQueue(const QList<QueueEntry>& entries)
+{
+    QByteArray text = kHeader.toByteArray() + '\n';
+    for (const QueueEntry& entry : entries) {
+        const QStringList fields{queueStateName(entry.state), escaped(entry.link), escaped(entry.file),
+                                 escaped(entry.message)};
+        text += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    return text;
+}
+
+ParsedQueue parseQueue(const QByteArray& text)
+{
+    ParsedQueue parsed;
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();  // the text ends with a line break
+    if (lines.isEmpty())
+        return parsed;
+    parsed.knownHeader = lines.takeFirst() == kHeader;
+    for (const QByteArray& line : std::as_const(lines)) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        const std::optional<QueueState> state = fields.size() == 4 ? stateNamed(fields.at(0)) : std::nullopt;
+        const std::optional<QString> link = fields.size() == 4 ? unescaped(fields.at(1)) : std::nullopt;
+        const std::optional<QString> file = fields.size() == 4 ? unescaped(fields.at(2)) : std::nullopt;
+        const std::optional<QString> message = fields.size() == 4 ? unescaped(fields.at(3)) : std::nullopt;
+        if (!state || !link || !file || !message || link->isEmpty() || file->isEmpty()) {
+            ++parsed.damagedLines;
+            continue;
+        }
+        QueueEntry entry;
+        entry.link = *link;
+        entry.file = *file;
+        entry.message = *message;
+        entry.state = *state;
+        if (entry.state == QueueState::Resolving || entry.state == QueueState::Downloading) {
+            entry.state = QueueState::Waiting;
+            entry.interrupted = true;
+        }
+        parsed.entries << entry;
+    }
+    return parsed;
+}
+
+qsizetype DownloadQueue::indexOf(quint64 id) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+const QueueEntry* DownloadQueue::find(quint64 id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? nullptr : &m_entries.at(i);
+}
+
+quint64 DownloadQueue::add(QueueEntry entry)
+{
+    entry.id = ++m_lastId;
+    m_entries << entry;
+    return entry.id;
+}
+
+void DownloadQueue::setEntries(QList<QueueEntry> entries)
+{
+    m_entries.clear();
+    for (QueueEntry& entry : entries)
+        add(std::move(entry));
+}
+
+bool DownloadQueue::remove(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    m_entries.removeAt(i);
+    return true;
+}
+
+bool DownloadQueue::moveUp(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i <= 0)
+        return false;
+    m_entries.swapItemsAt(i, i - 1);
+    return true;
+}
+
+bool DownloadQueue::moveDown(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0 || i + 1 >= m_entries.size())
+        return false;
+    m_entries.swapItemsAt(i, i + 1);
+    return true;
+}
+
+bool DownloadQueue::retry(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    QueueEntry& entry = m_entries[i];
+    if (entry.state != QueueState::Failed && entry.state != QueueState::Cancelled)
+        return false;
+    entry.state = QueueState::Waiting;
+    entry.message.clear();
+    return true;
+}
+
+void DownloadQueue::clearFinished()
+{
+    m_entries.removeIf([](const QueueEntry& entry) { return isFinished(entry.state); });
+}
+
+void DownloadQueue::setState(quint64 id, QueueState state, const QString& message)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_entries[i].state = state;
+    m_entries[i].message = message;
+    if (state != QueueState::Waiting)
+        m_entries[i].interrupted = false;
+}
+
+quint64 DownloadQueue::nextWaiting() const
+{
+    const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                 [](const QueueEntry& entry) { return entry.state == QueueState::Waiting; });
+    return it == m_entries.cend() ? 0 : it->id;
+}
+
+LoadedQueue loadQueueFile(const QString& path)
+{
+    LoadedQueue loaded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return loaded;
+    const ParsedQueue parsed = parseQueue(file.readAll());
+    file.close();
+    loaded.entries = parsed.entries;
+    if (parsed.damaged()) {
+        loaded.setAside = path + QStringLiteral(".damaged");
+        QFile::remove(loaded.setAside);
+        if (!QFile::rename(path, loaded.setAside))
+            loaded.setAside.clear();
+    }
+    return loaded;
+}
+
+bool saveQueueFile(const QString& path, const QList<QueueEntry>& entries)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(formatQueue(entries));
+    return file.commit();
+}
