@@ -3,7 +3,11 @@
 #include "test_environment.h"
 #include "wait_until.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,39 @@ TEST(SingleInstance, ASocketLeftBehindIsTakenOver)
     EXPECT_EQ(next.start("show\n"), SingleInstance::Start::First);
     SingleInstance after(path);
     EXPECT_EQ(after.start("show\n"), SingleInstance::Start::HandedOver);
+}
+
+// Another user can neither reach the socket nor hand anything over, even where
+// the folder lets everyone in.
+TEST(SingleInstance, AnotherUserIsNeverHeard)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to act as another user (nobody) through setpriv";
+    if (!QFile::exists(u"/usr/bin/setpriv"_s) || !QFile::exists(u"/usr/bin/python3"_s))
+        GTEST_SKIP() << "setpriv or /usr/bin/python3 is missing";
+    QTemporaryDir open(QDir::tempPath() + u"/kovinta-open-XXXXXX"_s);
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0777), 0);
+    const QString path = open.path() + u"/socket"_s;
+    SingleInstance first(path);
+    QList<QByteArray> requests;
+    QObject::connect(&first, &SingleInstance::requested, &first,
+                     [&requests](const QByteArray& request) { requests << request; });
+    ASSERT_EQ(first.start("show\n"), SingleInstance::Start::First);
+
+    QProcess stranger;
+    stranger.start(u"/usr/bin/setpriv"_s,
+                   {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"/usr/bin/python3"_s, u"-c"_s,
+                    u"import socket, sys\n"
+                    u"s = socket.socket(socket.AF_UNIX)\n"
+                    u"s.connect(sys.argv[1])\n"
+                    u"s.sendall(b'show\\n')\n"_s,
+                    path});
+    ASSERT_TRUE(stranger.waitForFinished(10000));
+    EXPECT_NE(stranger.exitCode(), 0) << "another user connected";
+    EXPECT_TRUE(stranger.readAllStandardError().contains("PermissionError"));
+    QTest::qWait(300);
+    EXPECT_TRUE(requests.isEmpty());
 }
 
 TEST(SingleInstance, EachProgramFolderHasItsOwnSocket)
