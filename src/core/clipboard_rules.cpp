@@ -24,5 +24,6 @@ LinkFoundActions linkFoundActions(const LinkFoundState& state, const QString& li
     actions.fillLink = true;
     actions.lookUpName = state.autoNameDetection;
     actions.armAutoDownload = state.autoStartDownloading && !state.downloadRunning && !state.autoDownloadArmed;
+    actions.queueLink = state.autoStartDownloading && state.downloadRunning && state.queueLinks;
     return actions;
 }

@@ -113,6 +113,18 @@ constexpr Entry kCatalogue[] = {
     {Msg::HlsHandedToFfmpeg, u"[HLS] %1: ffmpeg downloads this stream.", u"[HLS] %1: этот поток качает ffmpeg."},
     {Msg::ServiceNoAnswer, u"[Error] The service did not answer within %1 seconds.",
      u"[Ошибка] Сервис не ответил за %1 с."},
+    {Msg::QueueColumnLink, u"Link", u"Ссылка"},
+    {Msg::QueueColumnFile, u"File", u"Файл"},
+    {Msg::QueueColumnState, u"State", u"Состояние"},
+    {Msg::QueueWaiting, u"waiting", u"ждёт"},
+    {Msg::QueueResolving, u"resolving", u"проверка ссылки"},
+    {Msg::QueueDownloading, u"downloading %1%", u"закачка %1%"},
+    {Msg::QueueDone, u"done", u"готово"},
+    {Msg::QueueFailed, u"failed: %1", u"не удалось: %1"},
+    {Msg::QueueCancelled, u"cancelled", u"отменено"},
+    {Msg::QueueAdded, u"[*] Added to the queue: %1", u"[*] Добавлено в очередь: %1"},
+    {Msg::QueueFileDamaged, u"[Warning] The queue file was damaged; it was set aside as %1.",
+     u"[Уведомление] Файл очереди повреждён; он отложен как %1."},
 };
 
 constexpr bool catalogueInEnumOrder()

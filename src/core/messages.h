@@ -80,6 +80,18 @@ enum class Msg {
     HlsHandedToFfmpeg,     // %1 = why (English only: a playlist's feature)
     // Asking the service about a link.
     ServiceNoAnswer,       // %1 = the time-out in seconds
+    // The download queue.
+    QueueColumnLink,
+    QueueColumnFile,
+    QueueColumnState,
+    QueueWaiting,
+    QueueResolving,
+    QueueDownloading,      // %1 = the gauge's position, 0 to 100
+    QueueDone,
+    QueueFailed,           // %1 = the error as logged
+    QueueCancelled,
+    QueueAdded,            // %1 = the link
+    QueueFileDamaged,      // %1 = where the damaged file was put
 };
 
 QString messageText(Msg id, bool russian);

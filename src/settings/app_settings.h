@@ -23,6 +23,7 @@ struct TAppSettings {
     std::uint8_t timeout = 0;
     std::uint8_t tries = 0;
     std::uint8_t hls_connections = 4;  // parallel segment transfers of an HLS download, 1..16
+    bool queue_links = true;  // links requested while a download runs wait in the queue
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

@@ -42,6 +42,7 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Connect_naming_handlers();
     Connect_download_handlers();
     Connect_request_handlers();
+    Connect_queue_handlers();
     Connect_log_pane_handlers();
     Connect_localisation_handlers();
     Connect_settings_pages();
@@ -127,6 +128,9 @@ void Tfrm_main::FormCreate()
 
     Load_save_history();
     edt_savename->setEditText(edt_savename->count() > 0 ? edt_savename->itemText(0) : m_options.folder.saveDir);
+    Name_queue_columns();
+    if (!m_options.headless)
+        Load_queue();
 
     Register_clipboard_viewer();
 

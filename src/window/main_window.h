@@ -5,6 +5,7 @@
 #include "core/program_folder.h"
 #include "download/download_engine.h"
 #include "download/download_outcome.h"
+#include "download/download_queue.h"
 #include "download/line_splitter.h"
 #include "naming/proposed_name.h"
 
@@ -34,6 +35,7 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class QTreeWidget;
 class ControlEvents;
 class Logger;
 class ImageList;
@@ -227,6 +229,40 @@ public:
 
 public:
 
+    // --- the download queue (main_window_queue.cpp) ---
+    // A download asked for by the Download button or the auto-download: with
+    // "queue links" on it joins the queue (and starts when nothing runs);
+    // off, it is requested at once as before.
+    void Download_or_queue(const QString& link, const QString& save_name);
+    // Adds a link to the queue with the save name of the moment; its id.
+    quint64 Queue_link(const QString& link, const QString& save_name);
+    // Starts the first waiting entry when nothing runs.
+    void Start_queue();
+    const DownloadQueue& downloadQueue() const { return m_queue; }
+    QString Queue_file() const;
+    void btn_queue_upClick();
+    void btn_queue_downClick();
+    void btn_queue_removeClick();
+    void btn_queue_retryClick();
+    void btn_queue_clearClick();
+    void btn_queue_folderClick();
+
+private:
+    void Connect_queue_handlers();
+    void Load_queue();
+    void Save_queue();
+    void Show_queue();
+    void Name_queue_columns();
+    quint64 Selected_queue_entry() const;
+    // The running entry ended: `state` and its message, then the next one.
+    void Queue_entry_ended(QueueState state);
+    DownloadQueue m_queue;
+    quint64 m_queueCurrent = 0;  // the entry under way, or 0
+    bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
+    QString m_lastLogLine;        // the last line logged, for a failed entry's message
+
+public:
+
     // --- languages (main_window_language.cpp) ---
     // Start-up: opens the language file for the language of the settings, lists
     // its languages in cb_lng and applies the chosen one; without it cb_lng is off.
@@ -256,6 +292,7 @@ public:
     void chk_sysloadClick();
     void chk_name_detectClick();
     void chk_autodownloadClick();
+    void chk_queue_linksClick();
     void se_timeoutChange();
     void se_download_triesChange();
     void se_hls_connectionsChange();
@@ -359,6 +396,14 @@ public:
     QTabWidget* pgc = nullptr;
     QWidget* ts_link_download = nullptr;
     QWidget* ts_settings = nullptr;
+    QWidget* ts_queue = nullptr;
+    QTreeWidget* lv_queue = nullptr;  // the queue: link, file, state
+    QPushButton* btn_queue_up = nullptr;
+    QPushButton* btn_queue_down = nullptr;
+    QPushButton* btn_queue_remove = nullptr;
+    QPushButton* btn_queue_retry = nullptr;
+    QPushButton* btn_queue_clear = nullptr;
+    QPushButton* btn_queue_folder = nullptr;
     QSplitter* spl_hor = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QStatusBar* advbar = nullptr;
@@ -398,6 +443,7 @@ public:
     QCheckBox* chk_popup_on_link = nullptr;
     QCheckBox* chk_name_detect = nullptr;
     QCheckBox* chk_autodownload = nullptr;
+    QCheckBox* chk_queue_links = nullptr;
     QComboBox* cb_lng = nullptr;
     QCheckBox* chk_sysload = nullptr;
     QCheckBox* chk_debug_mode = nullptr;

@@ -12,6 +12,11 @@
 
 void Tfrm_main::Name_controls()
 {
+    // The queue's column titles and states are the catalogue's.
+    if (lv_queue) {
+        Name_queue_columns();
+        Show_queue();
+    }
     m_log->setAccessibleName(Text(Msg::NameLog));
     gprg->setAccessibleName(Text(Msg::NameProgress));
     // An editable box is named by its text on Linux; the name counts while it

@@ -7,9 +7,11 @@
 #include "core/clipboard_rules.h"
 #include "window/clipboard_system.h"
 #include "core/run_state.h"
+#include "naming/file_names.h"
 #include "settings/app_settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <exception>
@@ -79,6 +81,7 @@ void Tfrm_main::Clipboard_changed()
     state.autoStartDownloading = AppSettings.auto_start_downloading;
     state.downloadRunning = Download_busy();
     state.autoDownloadArmed = Autoname_armed();
+    state.queueLinks = AppSettings.queue_links;
     state.linkField = edt_ads->text();
     const LinkFoundActions actions = linkFoundActions(state, *text);
 
@@ -93,5 +96,11 @@ void Tfrm_main::Clipboard_changed()
         lbl_get_nameClick(this);
     if (actions.armAutoDownload)
         Arm_autoname();
+    // Into the save field's folder, named after the link: the title the
+    // lookup finds belongs to the link field, not to this entry.
+    if (actions.queueLink) {
+        Queue_link(*text, directoryPart(edt_savename->currentText()));
+        Log(Text(Msg::QueueAdded).arg(*text));
+    }
     Log(Msg::AppropriateLinkFound);
 }

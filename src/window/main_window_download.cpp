@@ -8,6 +8,7 @@
 #include "download/download_engine.h"
 #include "download/ffmpeg_command.h"
 #include "naming/file_names.h"
+#include "settings/app_settings.h"
 #include "window/image_list.h"
 
 #include <QComboBox>
@@ -140,12 +141,15 @@ void Tfrm_main::Stop_download()
 
 void Tfrm_main::Set_busy_buttons(bool busy)
 {
-    btn_download->setEnabled(!busy);
+    // With the queue, Download stays on while busy: it adds to the queue.
+    btn_download->setEnabled(!busy || AppSettings.queue_links);
     btn_stop->setEnabled(busy);
 }
 
 void Tfrm_main::btn_stopClick()
 {
+    // The queue stops with its entry; Download goes on with the next one.
+    m_queueHalted = true;
     Stop_download();
 }
 

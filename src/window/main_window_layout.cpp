@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,8 +88,10 @@ void Tfrm_main::Create_controls()
     pgc = named<QTabWidget>("pgc", spl_hor);
     ts_link_download = named<QWidget>("ts_link_download");
     ts_settings = named<QWidget>("ts_settings");
+    ts_queue = named<QWidget>("ts_queue");
     pgc->addTab(ts_link_download, QStringLiteral("Link"));
     pgc->addTab(ts_settings, QStringLiteral("Settings"));
+    pgc->addTab(ts_queue, QStringLiteral("Queue"));
 
     m_log = named<QPlainTextEdit>("m_log", spl_hor);
     m_log->setReadOnly(true);
@@ -263,6 +266,7 @@ void Tfrm_main::Create_controls()
     chk_popup_on_link = named<QCheckBox>("chk_popup_on_link", QStringLiteral("Popup main window"), ts_main);
     chk_name_detect = named<QCheckBox>("chk_name_detect", QStringLiteral("Detect filename"), ts_main);
     chk_autodownload = named<QCheckBox>("chk_autodownload", QStringLiteral("Start downloading"), ts_main);
+    chk_queue_links = named<QCheckBox>("chk_queue_links", QStringLiteral("Queue"), ts_main);
     cb_lng = named<QComboBox>("cb_lng", ts_main);
     cb_lng->setEditable(false);
     chk_sysload = named<QCheckBox>("chk_sysload", QStringLiteral("Run on system startup"), ts_main);
@@ -302,7 +306,14 @@ void Tfrm_main::Create_controls()
     mainGrid->addWidget(chk_popup_on_link, 1, 1);
     mainGrid->addWidget(chk_name_detect, 2, 1);
     mainGrid->addWidget(chk_autodownload, 3, 1);
-    mainGrid->addWidget(cb_lng, 5, 0, Qt::AlignLeft);
+    // Beside the language: one more row does not fit the window's default
+    // height, and the right column has no room.
+    auto* languageRow = new QHBoxLayout;
+    languageRow->setSpacing(0);  // the check box keeps a margin of its own
+    languageRow->addWidget(cb_lng);
+    languageRow->addWidget(chk_queue_links);
+    languageRow->addStretch(1);
+    mainGrid->addLayout(languageRow, 5, 0);
     mainGrid->addWidget(chk_sysload, 5, 1);
     mainGrid->addWidget(chk_debug_mode, 6, 1);
     auto* timeoutRow = new QHBoxLayout;
@@ -322,6 +333,27 @@ void Tfrm_main::Create_controls()
     mainGrid->addLayout(connectionsRow, 4, 1);
     mainGrid->setColumnStretch(1, 1);
     mainGrid->setRowStretch(7, 1);
+
+    // Page "Queue": the downloads in order, and what can be done with them.
+    auto* queueLayout = new QHBoxLayout(ts_queue);
+    lv_queue = named<QTreeWidget>("lv_queue", ts_queue);
+    lv_queue->setColumnCount(3);
+    lv_queue->setRootIsDecorated(false);
+    lv_queue->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv_queue->setContextMenuPolicy(Qt::ActionsContextMenu);
+    queueLayout->addWidget(lv_queue, 1);
+    auto* queueButtons = new QVBoxLayout;
+    btn_queue_up = named<QPushButton>("btn_queue_up", QStringLiteral("Up"), ts_queue);
+    btn_queue_down = named<QPushButton>("btn_queue_down", QStringLiteral("Down"), ts_queue);
+    btn_queue_remove = named<QPushButton>("btn_queue_remove", QStringLiteral("Remove"), ts_queue);
+    btn_queue_retry = named<QPushButton>("btn_queue_retry", QStringLiteral("Retry"), ts_queue);
+    btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear finished"), ts_queue);
+    btn_queue_folder = named<QPushButton>("btn_queue_folder", QStringLiteral("Open folder"), ts_queue);
+    for (QPushButton* button :
+         {btn_queue_up, btn_queue_down, btn_queue_remove, btn_queue_retry, btn_queue_clear, btn_queue_folder})
+        queueButtons->addWidget(button);
+    queueButtons->addStretch(1);
+    queueLayout->addLayout(queueButtons);
 
     // Http.
     auto* httpGrid = new QGridLayout(ts_http);

@@ -34,9 +34,7 @@ void Tfrm_main::Connect_request_handlers()
     // The auto-download timer's request. One that ends before a tool runs (not
     // found, no name) says so at the tray while the window is hidden.
     Request_download_hook = [this](const QString& link, const QString& save_name) {
-        const RequestEnd end = Request_download(link, save_name);
-        if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving)
-            Report_hidden_failure();
+        Download_or_queue(link, save_name);
     };
 }
 
@@ -52,7 +50,7 @@ bool Tfrm_main::Download_busy() const
 
 void Tfrm_main::btn_downloadClick()
 {
-    Request_download(edt_ads->text(), edt_savename->currentText());
+    Download_or_queue(edt_ads->text(), edt_savename->currentText());
 }
 
 Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QString& save_name)

@@ -69,6 +69,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onClick(chk_sysload, [this] { chk_sysloadClick(); });
     on.onClick(chk_name_detect, [this] { chk_name_detectClick(); });
     on.onClick(chk_autodownload, [this] { chk_autodownloadClick(); });
+    on.onClick(chk_queue_links, [this] { chk_queue_linksClick(); });
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
     on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
@@ -122,6 +123,7 @@ void Tfrm_main::ts_mainShow()
     chk_sysload->setChecked(AppSettings.run_with_system);
     chk_name_detect->setChecked(AppSettings.auto_name_detection);
     chk_autodownload->setChecked(AppSettings.auto_start_downloading);
+    chk_queue_links->setChecked(AppSettings.queue_links);
     se_timeout->setValue(AppSettings.timeout);
     se_download_tries->setValue(AppSettings.tries);
     se_hls_connections->setValue(AppSettings.hls_connections);
@@ -232,6 +234,12 @@ void Tfrm_main::chk_name_detectClick()
 void Tfrm_main::chk_autodownloadClick()
 {
     AppSettings.auto_start_downloading = chk_autodownload->isChecked();
+}
+
+void Tfrm_main::chk_queue_linksClick()
+{
+    AppSettings.queue_links = chk_queue_links->isChecked();
+    Set_busy_buttons(Download_busy());
 }
 
 void Tfrm_main::se_timeoutChange()

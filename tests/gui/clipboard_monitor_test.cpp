@@ -5,6 +5,7 @@
 #include "core/run_state.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -186,6 +187,25 @@ TEST_F(ClipboardMonitor, TheAutoDownloadIsArmedOnlyWhileNoDownloadRuns)
     RunState.http_download_running = false;
     clipboard->copy(kOtherTrackPage);
     EXPECT_TRUE(window->Autoname_armed());
+}
+
+// With the queue on, a link found while a download runs joins the queue (in
+// the save field's folder) instead of being dropped.
+TEST_F(ClipboardMonitor, ALinkFoundWhileBusyJoinsTheQueue)
+{
+    queueLinks = true;
+    openWatching();
+    AppSettings.auto_start_downloading = true;
+    window->edt_savename->setEditText(saveDir + QStringLiteral("current name"));
+
+    RunState.http_download_running = true;
+    clipboard->copy(kTrackPage);
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("[*] Added to the queue: ") + kTrackPage, kFound}));
+    ASSERT_EQ(window->downloadQueue().count(), 1);
+    EXPECT_EQ(window->downloadQueue().entries().first().link, kTrackPage);
+    EXPECT_EQ(window->downloadQueue().entries().first().file, saveDir);
+    EXPECT_FALSE(window->Autoname_armed());
+    RunState.http_download_running = false;
 }
 
 TEST_F(ClipboardMonitor, ShutdownStopsWatching)

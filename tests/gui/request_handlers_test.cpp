@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -479,6 +481,152 @@ TEST_F(RequestHandlers, TheAutoDownloadTimerRequestsLikeTheButton)
     EXPECT_EQ(window->edt_savename->itemText(0), saveDir);
     ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
     EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"auto.flv"_s);
+}
+
+// --- the download queue ---
+
+class QueueHandlers : public RequestHandlers {
+protected:
+    void SetUp() override
+    {
+        RequestHandlers::SetUp();
+        queueLinks = true;
+    }
+
+    // wget that notes the file it writes, one a line, then takes `seconds`.
+    void slowWget(const char* seconds)
+    {
+        AppSettings.wget_binary = writeTool(
+            u"wget"_s, QByteArray("while [ $# -gt 0 ]; do [ \"$1\" = -O ] && echo \"$2\" >> \"$0.files\"; shift; done\n"
+                                  "sleep ") + seconds + "\nexit 0");
+    }
+    QStringList filesWritten() const
+    {
+        QString text = QString::fromUtf8(test_env::readFile(AppSettings.wget_binary + u".files"_s));
+        text.chop(1);
+        return text.isEmpty() ? QStringList() : text.split(u'\n');
+    }
+    QStringList states() const
+    {
+        QStringList list;
+        for (int i = 0; i < window->lv_queue->topLevelItemCount(); ++i)
+            list << window->lv_queue->topLevelItem(i)->text(2);
+        return list;
+    }
+    static QString link(int n) { return kHttpLink + u"&n="_s + QString::number(n); }
+    void select(int row) { window->lv_queue->setCurrentItem(window->lv_queue->topLevelItem(row)); }
+    bool queueIdle() const
+    {
+        return !window->Download_busy() && window->downloadQueue().nextWaiting() == 0;
+    }
+};
+
+TEST_F(QueueHandlers, LinksRequestedWhileBusyWaitTheirTurnAndRunInOrder)
+{
+    openWindow();
+    slowWget("0.4");
+    press(link(1), saveDir + u"one"_s);
+    ASSERT_TRUE(window->Download_busy());
+    // Download stays on while busy: it adds to the queue.
+    EXPECT_TRUE(window->btn_download->isEnabled());
+    press(link(2), saveDir + u"two"_s);
+    press(link(3), saveDir + u"three"_s);
+    EXPECT_EQ(logged.last(), u"[*] Added to the queue: "_s + link(3));
+    EXPECT_EQ(states(), (QStringList{u"downloading 0%"_s, u"waiting"_s, u"waiting"_s}));
+
+    ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 3 && queueIdle(); }));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"done"_s, u"done"_s}));
+    // Kept in the program folder as it went.
+    const QByteArray file = test_env::readFile(programDir + u"queue.txt"_s);
+    EXPECT_EQ(file.count("\ndone\t"), 3) << file.toStdString();
+    EXPECT_TRUE(file.contains((u"\t"_s + saveDir + u"two\t"_s).toUtf8())) << file.toStdString();
+}
+
+TEST_F(QueueHandlers, StopCancelsTheEntryAndHaltsTheQueueUntilDownload)
+{
+    openWindow();
+    slowWget("30");
+    press(link(1), saveDir + u"one"_s);
+    press(link(2), saveDir + u"two"_s);
+    ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 1; }));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return states().value(0) == u"cancelled"_s; }));
+    QTest::qWait(300);
+    EXPECT_EQ(states(), (QStringList{u"cancelled"_s, u"waiting"_s}));
+    EXPECT_FALSE(window->Download_busy());
+    EXPECT_EQ(filesWritten().size(), 1);
+
+    // Download goes on with the next waiting entry; the new link waits after it.
+    press(link(3), saveDir + u"three"_s);
+    ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 2; }));
+    EXPECT_EQ(filesWritten().last(), saveDir + u"two.flv"_s);
+    EXPECT_EQ(states(), (QStringList{u"cancelled"_s, u"downloading 0%"_s, u"waiting"_s}));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
+}
+
+// The list's buttons: order, retry, remove, clear; a queue left by a program
+// that ended mid-download goes on at the next start; a damaged one is set aside.
+TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
+{
+    test_env::writeFile(programDir + u"queue.txt"_s,
+                        "kovinta queue 1\n"
+                        "failed\t" + link(1).toUtf8() + "\t" + (saveDir + u"one"_s).toUtf8() + "\t[Error] x\n"
+                        "cancelled\t" + link(2).toUtf8() + "\t" + (saveDir + u"two"_s).toUtf8() + "\t\n"
+                        "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n");
+    openWindow();
+    slowWget("0");
+    EXPECT_EQ(states(), (QStringList{u"failed: [Error] x"_s, u"cancelled"_s, u"done"_s}));
+    EXPECT_EQ(window->pgc->tabText(2), u"Queue"_s);
+
+    select(1);
+    QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+    EXPECT_EQ(window->lv_queue->topLevelItem(0)->text(0), link(2));
+    select(2);
+    QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
+    EXPECT_EQ(window->lv_queue->topLevelItemCount(), 2);
+    select(0);
+    QTest::mouseClick(window->btn_queue_retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states().value(0) == u"done"_s; }));
+    EXPECT_EQ(filesWritten(), QStringList{saveDir + u"two.flv"_s});
+    // Whatever ended goes: done, failed or cancelled.
+    QTest::mouseClick(window->btn_queue_clear, Qt::LeftButton);
+    EXPECT_EQ(states(), QStringList());
+    shutDown();
+
+    // Ended mid-download: it starts again at the next start.
+    test_env::writeFile(programDir + u"queue.txt"_s, "kovinta queue 1\ndownloading\t" + link(4).toUtf8() + "\t" +
+                                                          (saveDir + u"four"_s).toUtf8() + "\t\n");
+    openWindow();
+    slowWget("0");
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList{u"done"_s}; }));
+    EXPECT_EQ(filesWritten().last(), saveDir + u"four.flv"_s);
+    shutDown();
+
+    // Damaged: set aside, said, and the window runs.
+    test_env::writeFile(programDir + u"queue.txt"_s, "not a queue\n");
+    logged.clear();
+    openWindow();
+    EXPECT_TRUE(QFile::exists(programDir + u"queue.txt.damaged"_s));
+    EXPECT_EQ(states(), QStringList());
+    const QString log = window->m_log->toPlainText();
+    EXPECT_TRUE(log.contains(u"[Warning] The queue file was damaged; it was set aside as "_s + programDir +
+                             u"queue.txt.damaged."_s))
+        << log.toStdString();
+}
+
+TEST_F(QueueHandlers, SwitchedOffOneDownloadAtATimeAndNothingQueued)
+{
+    queueLinks = false;
+    openWindow();
+    slowWget("30");
+    press(link(1), saveDir + u"one"_s);
+    EXPECT_FALSE(window->btn_download->isEnabled());
+    window->Request_download_hook(link(2), saveDir + u"two"_s);
+    EXPECT_EQ(window->downloadQueue().count(), 0);
+    EXPECT_FALSE(QFile::exists(programDir + u"queue.txt"_s));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
 }
 
 }  // namespace

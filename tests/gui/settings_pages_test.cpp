@@ -133,6 +133,7 @@ TEST_F(SettingsPages, EachButtonOpensItsPageAndTheSettingsReopenOnTheMainPage)
 
 TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 {
+    queueLinks = true;  // as the file has it: on when not written
     writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
              "sniff rutube video links=1\n"
              "popup on link=1\nrun with system=1\nauto name detection=1\nauto start downloading=1\n"
@@ -157,6 +158,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
         {"chk_sysload", &TAppSettings::run_with_system},
         {"chk_name_detect", &TAppSettings::auto_name_detection},
         {"chk_autodownload", &TAppSettings::auto_start_downloading},
+        {"chk_queue_links", &TAppSettings::queue_links},
     };
     for (const auto& b : boxes)
         EXPECT_TRUE(control<QCheckBox>(b.box)->isChecked()) << b.box;

@@ -25,6 +25,7 @@ protected:
         };
         window = std::make_unique<Tfrm_main>(Tfrm_main::Options{
             folder(), {}, startHidden, DesktopPeers{clipboard, clock, [this] { return trayHost; }, balloon}});
+        AppSettings.queue_links = queueLinks;
         madeRequest = window->Request_download_hook;
         window->Request_download_hook = [this](const QString& link, const QString& saveName) {
             requested.emplace_back(link, saveName);

@@ -38,8 +38,12 @@ protected:
     Tfrm_main& open()
     {
         window = std::make_unique<Tfrm_main>(Tfrm_main::Options{folder(), {}});
+        AppSettings.queue_links = queueLinks;
         return *window;
     }
+    // Off, the window downloads one link at a time and queues nothing: what
+    // most tests check. The queue's own tests switch it on.
+    bool queueLinks = false;
     void shutDown() { window.reset(); }
 
     template <typename T>

@@ -1,0 +1,245 @@
+// The download queue in the window: links requested while a download runs wait
+// their turn and run one after another, each through the same request as the
+// Download button's; the list is kept in the program folder.
+#include "window/main_window.h"
+
+#include "core/logger.h"
+#include "core/run_state.h"
+#include "download/download_engine.h"
+#include "naming/file_names.h"
+#include "settings/app_settings.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+void Tfrm_main::Connect_queue_handlers()
+{
+    connect(btn_queue_up, &QPushButton::clicked, this, &Tfrm_main::btn_queue_upClick);
+    connect(btn_queue_down, &QPushButton::clicked, this, &Tfrm_main::btn_queue_downClick);
+    connect(btn_queue_remove, &QPushButton::clicked, this, &Tfrm_main::btn_queue_removeClick);
+    connect(btn_queue_retry, &QPushButton::clicked, this, &Tfrm_main::btn_queue_retryClick);
+    connect(btn_queue_clear, &QPushButton::clicked, this, &Tfrm_main::btn_queue_clearClick);
+    connect(btn_queue_folder, &QPushButton::clicked, this, &Tfrm_main::btn_queue_folderClick);
+    connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
+    connect(engine, &DownloadEngine::running, this, [this] {
+        if (!m_queueCurrent)
+            return;
+        m_queue.setState(m_queueCurrent, QueueState::Downloading);
+        Save_queue();
+        Show_queue();
+    });
+    connect(gprg, &QProgressBar::valueChanged, this, [this] {
+        if (m_queueCurrent)
+            Show_queue();
+    });
+    // After the window's own handlers: the end is logged and the window idle.
+    connect(engine, &DownloadEngine::finished, this, [this](DownloadOutcome outcome) {
+        if (!m_queueCurrent) {
+            // A download of its own (the queue switched on meanwhile): the
+            // queue may go on now.
+            QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+            return;
+        }
+        Queue_entry_ended(outcome == DownloadOutcome::Complete    ? QueueState::Done
+                          : outcome == DownloadOutcome::Cancelled ? QueueState::Cancelled
+                                                                  : QueueState::Failed);
+    });
+    connect(engine, &DownloadEngine::resolutionEnded, this, [this](bool toolStarted) {
+        if (!toolStarted && m_queueCurrent)
+            Queue_entry_ended(m_stopping ? QueueState::Cancelled : QueueState::Failed);
+    });
+}
+
+QString Tfrm_main::Queue_file() const
+{
+    return Local_dir() + QStringLiteral("queue.txt");
+}
+
+void Tfrm_main::Load_queue()
+{
+    const LoadedQueue loaded = loadQueueFile(Queue_file());
+    if (!loaded.setAside.isEmpty())
+        Log(Text(Msg::QueueFileDamaged).arg(loaded.setAside));
+    m_queue.setEntries(loaded.entries);
+    Show_queue();
+    // What waited, and what was under way when the program ended, goes on.
+    if (m_queue.nextWaiting() != 0)
+        QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+}
+
+void Tfrm_main::Save_queue()
+{
+    // Nothing to keep and no file yet: the program folder is not made for it.
+    if (m_queue.count() == 0 && !QFileInfo::exists(Queue_file()))
+        return;
+    if (!m_options.folder.ensureExists() || !saveQueueFile(Queue_file(), m_queue.entries()))
+        Log(Text(Msg::UnableToWrite).arg(Queue_file()));
+}
+
+void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)
+{
+    if (!AppSettings.queue_links) {
+        // One download at a time, nothing kept: the request as it always was.
+        const RequestEnd end = Request_download(link, save_name);
+        if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving)
+            Report_hidden_failure();
+        return;
+    }
+    if (Check_is_link(link) < 0) {
+        Log(Msg::InvalidLink);
+        return;
+    }
+    const bool busy = Download_busy() || m_queueCurrent != 0;
+    Queue_link(link, save_name);
+    if (busy)
+        Log(Text(Msg::QueueAdded).arg(trimBlanksAndControls(link)));
+    m_queueHalted = false;
+    Start_queue();
+}
+
+quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
+{
+    QueueEntry entry;
+    entry.link = link;
+    // The save name of the moment: a later link's name never becomes this one's.
+    entry.file = save_name.isEmpty() ? m_options.folder.saveDir : save_name;
+    const quint64 id = m_queue.add(entry);
+    Save_queue();
+    Show_queue();
+    return id;
+}
+
+void Tfrm_main::Start_queue()
+{
+    if (m_queueCurrent != 0 || Download_busy() || m_queueHalted)
+        return;
+    const quint64 id = m_queue.nextWaiting();
+    if (id == 0)
+        return;
+    m_queueCurrent = id;
+    m_queue.setState(id, QueueState::Resolving);
+    Save_queue();
+    Show_queue();
+    const QueueEntry entry = *m_queue.find(id);
+    RequestEnd end = RequestEnd::NotStarted;
+    try {
+        end = Request_download(entry.link, entry.file);
+    } catch (const std::exception&) {
+        Queue_entry_ended(QueueState::Failed);
+        throw;  // the application's handler logs it
+    }
+    if (m_queueCurrent == id && (end == RequestEnd::UnknownLink || end == RequestEnd::NotStarted)) {
+        Report_hidden_failure();
+        Queue_entry_ended(QueueState::Failed);
+    }
+}
+
+void Tfrm_main::Queue_entry_ended(QueueState state)
+{
+    const quint64 id = m_queueCurrent;
+    m_queueCurrent = 0;
+    m_queue.setState(id, state, state == QueueState::Failed ? m_lastLogLine : QString());
+    if (state == QueueState::Cancelled)
+        m_queueHalted = true;  // Stop stops the queue with its entry
+    Save_queue();
+    Show_queue();
+    // Once every handler of this end has run.
+    QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+}
+
+void Tfrm_main::Name_queue_columns()
+{
+    lv_queue->setHeaderLabels({Text(Msg::QueueColumnLink), Text(Msg::QueueColumnFile), Text(Msg::QueueColumnState)});
+}
+
+void Tfrm_main::Show_queue()
+{
+    const quint64 selected = Selected_queue_entry();
+    lv_queue->clear();
+    for (const QueueEntry& entry : m_queue.entries()) {
+        QString state;
+        switch (entry.state) {
+        case QueueState::Waiting: state = Text(Msg::QueueWaiting); break;
+        case QueueState::Resolving: state = Text(Msg::QueueResolving); break;
+        case QueueState::Downloading: state = Text(Msg::QueueDownloading).arg(gprg->value()); break;
+        case QueueState::Done: state = Text(Msg::QueueDone); break;
+        case QueueState::Failed: state = Text(Msg::QueueFailed).arg(entry.message); break;
+        case QueueState::Cancelled: state = Text(Msg::QueueCancelled); break;
+        }
+        auto* item = new QTreeWidgetItem(lv_queue, {entry.link, entry.file, state});
+        item->setData(0, Qt::UserRole, QVariant::fromValue(entry.id));
+        if (entry.id == selected)
+            lv_queue->setCurrentItem(item);
+    }
+}
+
+quint64 Tfrm_main::Selected_queue_entry() const
+{
+    const QTreeWidgetItem* item = lv_queue->currentItem();
+    return item ? item->data(0, Qt::UserRole).toULongLong() : 0;
+}
+
+void Tfrm_main::btn_queue_upClick()
+{
+    if (m_queue.moveUp(Selected_queue_entry())) {
+        Save_queue();
+        Show_queue();
+    }
+}
+
+void Tfrm_main::btn_queue_downClick()
+{
+    if (m_queue.moveDown(Selected_queue_entry())) {
+        Save_queue();
+        Show_queue();
+    }
+}
+
+void Tfrm_main::btn_queue_removeClick()
+{
+    const quint64 id = Selected_queue_entry();
+    if (id == 0)
+        return;
+    // The entry under way is stopped first; it is gone, so it is not cancelled.
+    if (id == m_queueCurrent) {
+        m_queueCurrent = 0;
+        Stop_download();
+    }
+    m_queue.remove(id);
+    Save_queue();
+    Show_queue();
+    QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+}
+
+void Tfrm_main::btn_queue_retryClick()
+{
+    if (m_queue.retry(Selected_queue_entry())) {
+        m_queueHalted = false;
+        Save_queue();
+        Show_queue();
+        Start_queue();
+    }
+}
+
+void Tfrm_main::btn_queue_clearClick()
+{
+    m_queue.clearFinished();
+    Save_queue();
+    Show_queue();
+}
+
+void Tfrm_main::btn_queue_folderClick()
+{
+    const QueueEntry* entry = m_queue.find(Selected_queue_entry());
+    if (!entry)
+        return;
+    const QString folder = directoryPart(entry->file);
+    Open_folder(folder.isEmpty() ? m_options.folder.saveDir : folder);
+}
