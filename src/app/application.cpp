@@ -98,8 +98,6 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
         break;
     }
 
-    if (!command.ignored.isEmpty())
-        print(stderr, QStringLiteral("kovinta: ignored: ") + command.ignored.join(QLatin1Char(' ')) + QStringLiteral("\n"));
 
     if (!displayAvailable(arguments)) {
         print(stderr, QStringLiteral("kovinta: no display (DISPLAY and WAYLAND_DISPLAY are unset); start it in a "
@@ -113,8 +111,8 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     // One program per user and program folder: a second start hands over to
     // the running one (a plain start shows its window) and ends.
     SingleInstance instance(SingleInstance::socketPath(folder.dir));
-    if (instance.start(command.startHidden ? QByteArrayLiteral("tray\n") : QByteArrayLiteral("show\n")) ==
-        SingleInstance::Start::HandedOver)
+    // Links among the arguments go along: the running program queues them.
+    if (instance.start(handOverRequest(command.startHidden, command.ignored)) == SingleInstance::Start::HandedOver)
         return 0;
     DesktopPeers desktop;
     desktop.clipboard = std::move(clipboard.watch);
@@ -122,9 +120,15 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
         Tfrm_main::Options{std::move(folder), {}, command.startHidden, std::move(desktop)});
     Tfrm_main* frm_main = window.get();
     QObject::connect(&instance, &SingleInstance::requested, frm_main, [frm_main](const QByteArray& request) {
-        if (request.startsWith("show"))
+        const HandOver handOver = parseHandOverRequest(request);
+        if (handOver.show)
             frm_main->Show_on_request();
+        frm_main->Take_links(handOver.links);
     });
+    // The first start takes its links too; what is no link is said once.
+    const QStringList ignored = frm_main->Take_links(command.ignored);
+    if (!ignored.isEmpty())
+        print(stderr, QStringLiteral("kovinta: ignored: ") + ignored.join(QLatin1Char(' ')) + QStringLiteral("\n"));
     if (clipboard.note)
         frm_main->Log(*clipboard.note);
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });

@@ -86,13 +86,42 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return result;
 }
 
+QByteArray handOverRequest(bool startHidden, const QStringList& candidates)
+{
+    QByteArray request = startHidden ? "tray\n" : "show\n";
+    for (const QString& candidate : candidates) {
+        // A line break would make one argument two lines: such a text is no link.
+        if (!candidate.contains(QLatin1Char('\n')) && !candidate.contains(QLatin1Char('\r')))
+            request += candidate.toUtf8() + '\n';
+    }
+    return request;
+}
+
+HandOver parseHandOverRequest(const QByteArray& request)
+{
+    HandOver handOver;
+    QList<QByteArray> lines = request.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return handOver;
+    handOver.show = lines.takeFirst() == "show";
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (!line.isEmpty())
+            handOver.links << QString::fromUtf8(line);
+    }
+    return handOver;
+}
+
 QString usageText()
 {
     return QStringLiteral(
-        "Usage: kovinta [--tray]\n"
+        "Usage: kovinta [--tray] [LINK...]\n"
         "       kovinta --download LINK [LINK...] [--save NAME]\n"
         "\n"
         "  --tray             start hidden in the tray\n"
+        "  LINK...            download these links (queued); a program already\n"
+        "                     running takes them, and this start ends\n"
         "  --download LINK... download each LINK in turn without a window; every log\n"
         "                     line goes to standard output (exit 0 all complete, 1 one\n"
         "                     failed or was not found, 2 an unknown link or bad\n"

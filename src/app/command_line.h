@@ -12,10 +12,22 @@ struct CommandLine {
     QString saveName;          // --save NAME
     bool saveGiven = false;    // --save came, even with an empty NAME
     QString error;             // Mode::Error: what was wrong
-    QStringList ignored;       // Mode::Window: arguments that change nothing
+    // Mode::Window: the arguments that are not the program's or Qt's options;
+    // those that are links of a known kind join the download queue (the
+    // window decides), the others change nothing.
+    QStringList ignored;
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);  // arguments without the program name
+
+// What a later start hands to the running window: "show" or "tray" on the
+// first line, then each argument that may be a link on a line of its own.
+QByteArray handOverRequest(bool startHidden, const QStringList& candidates);
+struct HandOver {
+    bool show = false;
+    QStringList links;
+};
+HandOver parseHandOverRequest(const QByteArray& request);
 QString usageText();
 
 // True when Qt can open a window: a display is named, or a platform is chosen.

@@ -234,6 +234,10 @@ public:
     // "queue links" on it joins the queue (and starts when nothing runs);
     // off, it is requested at once as before.
     void Download_or_queue(const QString& link, const QString& save_name);
+    // Links handed to the program (its arguments, or a later start's): each
+    // link of a known kind is downloaded as by the Download button (queued
+    // when the queue is on); the texts that are no link come back.
+    QStringList Take_links(const QStringList& texts);
     // Adds a link to the queue with the save name of the moment; its id.
     quint64 Queue_link(const QString& link, const QString& save_name);
     // Starts the first waiting entry when nothing runs.

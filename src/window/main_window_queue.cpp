@@ -104,6 +104,24 @@ void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)
     Start_queue();
 }
 
+QStringList Tfrm_main::Take_links(const QStringList& texts)
+{
+    QStringList notLinks;
+    for (const QString& text : texts) {
+        bool link = false;
+        try {
+            link = !text.startsWith(QLatin1Char('-')) && Check_is_link(text) >= 0;
+        } catch (const std::exception&) {
+            link = false;  // a broken pattern file: said when a link is typed
+        }
+        if (link)
+            Download_or_queue(text, edt_savename->currentText());
+        else
+            notLinks << text;
+    }
+    return notLinks;
+}
+
 quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
 {
     QueueEntry entry;

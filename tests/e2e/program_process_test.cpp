@@ -2,6 +2,7 @@
 // settings folder it cannot write to.
 #include "kovinta_process.h"
 #include "test_environment.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,44 @@ TEST(ProgramProcess, ASecondStartHandsOverToTheRunningOneAndEnds)
     ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
     ASSERT_TRUE(next.waitForFinished(20000));
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+// Links given as arguments are downloaded by the running program (and by the
+// first start itself); a text that is no link stays ignored.
+TEST(ProgramProcess, LinksAsArgumentsReachTheRunningProgram)
+{
+    const QString root = test_env::freshDir(QStringLiteral("links"));
+    const QString tool = root + QStringLiteral("/wget");
+    test_env::writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\nexit 0\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test_env::writeFile(settingsFile(root), "[Main]\nwget binary=" + tool.toUtf8() + "\n");
+    const QString id = QStringLiteral("0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0");
+    const auto link = [&id](int n) -> QString {
+        return QStringLiteral("http://video-1-12.rutube.ru/vol3/movies/0f/b4/") + id +
+               QStringLiteral("-1.flv?e=%1").arg(n);
+    };
+    const auto wgetSaw = [&tool](const QString& text) {
+        return QString::fromUtf8(test_env::readFile(tool + QStringLiteral(".args"))).contains(text);
+    };
+
+    QProcess first;
+    first.setProcessEnvironment(KovintaProcess::environment(root));
+    first.start(KovintaProcess::executable(), {QStringLiteral("--tray"), link(1)});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(first.processId(), SIGTERM));
+    ASSERT_TRUE(waitUntil([&] { return wgetSaw(link(1)); }, 20000));
+
+    QProcess second;
+    second.setProcessEnvironment(KovintaProcess::environment(root));
+    second.start(KovintaProcess::executable(), {link(2), QStringLiteral("not-a-link")});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return wgetSaw(link(2)); }, 20000));
+    EXPECT_FALSE(wgetSaw(QStringLiteral("not-a-link")));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 TEST(ProgramProcess, AStoredPasswordWithoutItsKeyStaysAsItWas)

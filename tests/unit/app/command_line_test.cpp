@@ -93,3 +93,19 @@ TEST(CommandLineParsing, TheWindowIgnoresWhatItDoesNotKnow)
         EXPECT_EQ(parsed.ignored, c.ignored) << c.arguments.join(QLatin1Char(' ')).toStdString();
     }
 }
+
+TEST(HandOverRequest, SaysShowOrTrayAndCarriesTheLinks)
+{
+    const QStringList links{QStringLiteral("http://h/a.flv"), QStringLiteral("https://rutube.ru/video/x/")};
+    const HandOver shown = parseHandOverRequest(handOverRequest(false, links));
+    EXPECT_TRUE(shown.show);
+    EXPECT_EQ(shown.links, links);
+    const HandOver tray = parseHandOverRequest(handOverRequest(true, {}));
+    EXPECT_FALSE(tray.show);
+    EXPECT_TRUE(tray.links.isEmpty());
+    // A text with a line break is no link: it never becomes two.
+    const HandOver broken =
+        parseHandOverRequest(handOverRequest(false, {QStringLiteral("http://h/a\nhttp://h/b"), links.first()}));
+    EXPECT_EQ(broken.links, QStringList{links.first()});
+    EXPECT_FALSE(parseHandOverRequest(QByteArray()).show);
+}
