@@ -121,11 +121,35 @@ DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QS
     // file of that name is never overwritten.
     const QString wanted =
         extension == QLatin1String(".mp4") ? mp4OutputFile(folder + name) : Add_extension(folder + name, extension);
-    dispatch(link, Unused_file_path(wanted), index, patterns);
+    const QString target = Unused_file_path(wanted);
+    Q_EMIT targetChosen(target);
+    dispatch(link, target, index, patterns);
+    return requestState();
+}
+
+DownloadEngine::RequestEnd DownloadEngine::requestState() const
+{
     if (state() == State::Resolving)
         return RequestEnd::Resolving;
     return RunState.http_download_running || RunState.rtmp_download_running ? RequestEnd::ToolStarted
                                                                             : RequestEnd::NotStarted;
+}
+
+DownloadEngine::RequestEnd DownloadEngine::resume(const QString& link, const QString& target,
+                                                  const LinkPatternTable& patterns)
+{
+    const LinkMatch match = classifyTypedLink(patterns, link);
+    if (!match.found()) {
+        say(Msg::InvalidLink);
+        return RequestEnd::UnknownLink;
+    }
+    Q_EMIT folderChosen(directoryPart(target));
+    Q_EMIT targetChosen(target);
+    m_continue = true;
+    dispatch(link, target, static_cast<int>(match.index), patterns);
+    if (state() != State::Resolving)
+        m_continue = false;  // started, refused or another tool: used up
+    return requestState();
 }
 
 QString DownloadEngine::nameFromLink(const QString& link, const LinkPatternTable& patterns)
@@ -193,6 +217,7 @@ void DownloadEngine::say(Msg id, const QStringList& arguments)
 
 void DownloadEngine::refuse(Msg id, const QStringList& arguments)
 {
+    m_continue = false;
     say(id, arguments);
     Q_EMIT refused();
 }
@@ -200,6 +225,7 @@ void DownloadEngine::refuse(Msg id, const QStringList& arguments)
 void DownloadEngine::markRunning(DownloadTool tool, double durationSeconds)
 {
     m_tool = tool;
+    m_continue = false;  // a run started: a continuation is used up
     m_rtmpdumpPosition = {};
     if (tool == DownloadTool::Rtmpdump)
         RunState.rtmp_download_running = true;
@@ -233,6 +259,8 @@ int DownloadEngine::downloadHttp(const QString& link, const QString& target)
     request.link = link;
     request.outputFile = Add_extension(target, flvExtension());
     request.proxy = Proxy_string(AppSettings);
+    request.continuePartial = m_continue;
+    m_continue = false;
     say(Msg::OutputFileName, {request.outputFile});
     const ToolCommand command = wgetCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("HTTP_download() link was found."));
@@ -391,6 +419,7 @@ void DownloadEngine::videoResolved(const VideoResolution& result)
 
 void DownloadEngine::resolutionFailed(bool timedOut)
 {
+    m_continue = false;
     if (timedOut)
         say(Msg::ServiceNoAnswer, {QString::number(std::max(1, int(AppSettings.get_name_timeout)))});
     refuse(Msg::FileNotFound);
@@ -401,6 +430,7 @@ bool DownloadEngine::stop()
 {
     // A link still being resolved: its answer is dropped, the fetch ends on
     // its thread.
+    m_continue = false;
     if (m_resolver->cancel()) {
         say(Msg::OperationCanceled);
         Q_EMIT resolutionEnded(false);

@@ -65,6 +65,13 @@ public:
     // AppError. Callers make sure nothing runs.
     RequestEnd request(const QString& link, const QString& saveName, const LinkPatternTable& patterns,
                        const QString& defaultFolder);
+    // How the last request or resume ended at once, seen from what runs now.
+    RequestEnd requestState() const;
+    // Downloads `link` again into `target`, a file an earlier run began: wget
+    // goes on from where the file ends (-c); the other tools start it over
+    // (the segment downloader keeps the segments it saved). targetChosen()
+    // names it. UnknownLink when the link is of no kind of `patterns`.
+    RequestEnd resume(const QString& link, const QString& target, const LinkPatternTable& patterns);
     // Routes a link of entry `index` of `patterns` (its kind) to the tool or
     // the resolution it needs, for the file `target`. Refusals are logged
     // (refused() follows).
@@ -134,6 +141,8 @@ Q_SIGNALS:
     // The folder a request saves into, absolute: it becomes the first of the
     // recent folders.
     void folderChosen(const QString& folder);
+    // The file a request writes, before anything runs.
+    void targetChosen(const QString& file);
     // A resolution ended: true when a tool was started for it.
     void resolutionEnded(bool toolStarted);
     // The tool could not be started; the command line.
@@ -172,6 +181,7 @@ private:
     // The request being resolved, and an HLS run's, for a hand-over to ffmpeg.
     QString m_target;
     QString m_rtmpExpression;
+    bool m_continue = false;  // the next wget run continues its file
     QString m_hlsPlaylist;
     QString m_hlsTarget;
     double m_hlsDuration = 0;

@@ -216,6 +216,13 @@ void DownloadQueue::setState(quint64 id, QueueState state, const QString& messag
         m_entries[i].interrupted = false;
 }
 
+void DownloadQueue::setFile(quint64 id, const QString& file)
+{
+    const qsizetype i = indexOf(id);
+    if (i >= 0)
+        m_entries[i].file = file;
+}
+
 quint64 DownloadQueue::nextWaiting() const
 {
     const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),

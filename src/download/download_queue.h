@@ -60,6 +60,7 @@ public:
     // Removes every entry that is done, failed or cancelled.
     void clearFinished();
     void setState(quint64 id, QueueState state, const QString& message = {});
+    void setFile(quint64 id, const QString& file);
     // The first waiting entry's id, or 0.
     quint64 nextWaiting() const;
 

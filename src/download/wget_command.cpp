@@ -9,6 +9,8 @@ ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request
     command.option(u"--user-agent", settings.user_agent);
     command.option(u"--tries", QString::number(settings.tries));
     command.option(u"--read-timeout", QString::number(settings.timeout));
+    if (request.continuePartial)
+        command.option(u"-c");
     command.option(u"-O", request.outputFile);
     // The proxy string goes in as it is. wget has no SOCKS support: Http_download
     // refuses a SOCKS proxy before a command is built.

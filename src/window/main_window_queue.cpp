@@ -28,6 +28,15 @@ void Tfrm_main::Connect_queue_handlers()
     connect(btn_queue_clear, &QPushButton::clicked, this, &Tfrm_main::btn_queue_clearClick);
     connect(btn_queue_folder, &QPushButton::clicked, this, &Tfrm_main::btn_queue_folderClick);
     connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
+    // The entry's file, once its request has settled it: a restart after a
+    // crash goes on in this file.
+    connect(engine, &DownloadEngine::targetChosen, this, [this](const QString& file) {
+        if (!m_queueCurrent)
+            return;
+        m_queue.setFile(m_queueCurrent, file);
+        Save_queue();
+        Show_queue();
+    });
     connect(engine, &DownloadEngine::running, this, [this] {
         if (!m_queueCurrent)
             return;
@@ -141,14 +150,22 @@ void Tfrm_main::Start_queue()
     const quint64 id = m_queue.nextWaiting();
     if (id == 0)
         return;
+    const QueueEntry entry = *m_queue.find(id);  // as it waited: interrupted or not
     m_queueCurrent = id;
     m_queue.setState(id, QueueState::Resolving);
     Save_queue();
     Show_queue();
-    const QueueEntry entry = *m_queue.find(id);
     RequestEnd end = RequestEnd::NotStarted;
     try {
-        end = Request_download(entry.link, entry.file);
+        // Cut off when the program ended: into its own file again, continued
+        // where the tool can; otherwise the Download button's request.
+        if (entry.interrupted && QFileInfo(entry.file).isFile()) {
+            end = engine->resume(entry.link, entry.file, *LinkPatternTable);
+            if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
+                Set_busy_buttons(true);
+        } else {
+            end = Request_download(entry.link, entry.file);
+        }
     } catch (const std::exception&) {
         Queue_entry_ended(QueueState::Failed);
         throw;  // the application's handler logs it

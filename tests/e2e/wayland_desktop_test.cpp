@@ -131,11 +131,15 @@ TEST_F(WaylandDesktop, WhileTheMonitorDoesNotWantItNothingIsReadFromTheCopyingPr
     EXPECT_EQ(watch.clipboard.text(), std::nullopt);
     EXPECT_FALSE(waitUntil([&] { return unread->state() == QProcess::NotRunning; }, 1500));
 
+    // The compositor may report the unread copy more than once: the next copy
+    // is the first report after this point.
+    const int reportsBefore = watch.reports;
     wanted = true;
     QProcess* read = session.copy("http://rutube.ru/tracks/3.html?v=abc", true);
     ASSERT_TRUE(read);
-    ASSERT_TRUE(watch.waitForReport(2));
-    EXPECT_EQ(watch.clipboard.text(), u"http://rutube.ru/tracks/3.html?v=abc"_s);
+    ASSERT_TRUE(watch.waitForReport(reportsBefore + 1));
+    EXPECT_TRUE(waitUntil([&] { return watch.clipboard.text() == u"http://rutube.ru/tracks/3.html?v=abc"_s; }, 5000))
+        << (watch.clipboard.text() ? watch.clipboard.text()->toStdString() : std::string("(nothing)"));
     EXPECT_TRUE(waitUntil([&] { return read->state() == QProcess::NotRunning; }));
 }
 

@@ -540,7 +540,8 @@ TEST_F(QueueHandlers, LinksRequestedWhileBusyWaitTheirTurnAndRunInOrder)
     // Kept in the program folder as it went.
     const QByteArray file = test_env::readFile(programDir + u"queue.txt"_s);
     EXPECT_EQ(file.count("\ndone\t"), 3) << file.toStdString();
-    EXPECT_TRUE(file.contains((u"\t"_s + saveDir + u"two\t"_s).toUtf8())) << file.toStdString();
+    // Each entry keeps the file its run wrote.
+    EXPECT_TRUE(file.contains((u"\t"_s + saveDir + u"two.flv\t"_s).toUtf8())) << file.toStdString();
 }
 
 TEST_F(QueueHandlers, StopCancelsTheEntryAndHaltsTheQueueUntilDownload)
@@ -602,6 +603,19 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     slowWget("0");
     ASSERT_TRUE(waitUntil([this] { return states() == QStringList{u"done"_s}; }));
     EXPECT_EQ(filesWritten().last(), saveDir + u"four.flv"_s);
+    EXPECT_FALSE(toolArguments(AppSettings.wget_binary).contains(u"-c"_s));
+    shutDown();
+
+    // Its file begun: wget goes on in that very file.
+    test_env::writeFile(saveDir + u"five.flv"_s, "the first half");
+    test_env::writeFile(programDir + u"queue.txt"_s, "kovinta queue 1\ndownloading\t" + link(5).toUtf8() + "\t" +
+                                                          (saveDir + u"five.flv"_s).toUtf8() + "\t\n");
+    openWindow();
+    slowWget("0");
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList{u"done"_s}; }));
+    EXPECT_EQ(filesWritten().last(), saveDir + u"five.flv"_s);
+    EXPECT_TRUE(toolArguments(AppSettings.wget_binary).contains(u"-c"_s));
+    EXPECT_FALSE(QFile::exists(saveDir + u"five (2).flv"_s));
     shutDown();
 
     // Damaged: set aside, said, and the window runs.

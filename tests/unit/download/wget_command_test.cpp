@@ -50,6 +50,14 @@ TEST(WgetCommand, WholeCommandLines)
     cases.push_back({"http proxy and rate", httpProxyRate, viaHttp,
                      head + uR"( -e http_proxy="http://10.0.0.1:3128" --limit-rate="200k" -- "http://video.example/x.flv")"_s});
 
+    // A file an earlier run began: wget goes on from its end.
+    WgetRequest continued = baseRequest();
+    continued.continuePartial = true;
+    cases.push_back({"continuing a partial file", baseSettings(), continued,
+                     uR"("/usr/bin/wget" --user-agent "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63")"
+                     uR"( --tries "3" --read-timeout "60" -c -O "/home/u/Downloads/clip.flv" --no-proxy)"
+                     uR"( -- "http://video.example/x.flv")"_s});
+
     TAppSettings socksProxy = baseSettings();
     socksProxy.proxy_using = true;
     socksProxy.proxy_type = true;
