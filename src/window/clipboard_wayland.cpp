@@ -197,10 +197,10 @@ void WaylandClipboard::selectionChanged(zwlr_data_control_offer_v1* offer)
     m_selection = offer;
     const bool first = std::exchange(m_firstSelection, false);
     if (!offer) {
-        // The program that copied has quit. One that serves a single paste
-        // quits as soon as it has written: what it wrote is still in the pipe.
-        if (m_pipe < 0)
-            m_text.reset();
+        // The program that copied has quit: no copy, nothing reported. One
+        // that serves a single paste quits as soon as it has written, maybe
+        // before the report of what was read reached the monitor: the text
+        // read (or still in the pipe) stays the copy's.
         return;
     }
     endRead();  // a newer copy: the older one's text no longer matters

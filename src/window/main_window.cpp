@@ -244,6 +244,7 @@ void Tfrm_main::FormDestroy()
     Unregister_clipboard_viewer();
     Stop_autoname();
     Stop_title_lookup();
+    Stop_queue_lookups();
     Save_all_settings();
     OutputMatcher.reset();
     ClipboardMatcher.reset();

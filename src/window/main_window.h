@@ -238,7 +238,9 @@ public:
     // link of a known kind is downloaded as by the Download button (queued
     // when the queue is on); the texts that are no link come back.
     QStringList Take_links(const QStringList& texts);
-    // Adds a link to the queue with the save name of the moment; its id.
+    // Adds a link to the queue with the save name of the moment; its id. With
+    // name detection on and a save name without a file name, the entry's own
+    // title lookup names its file while it waits.
     quint64 Queue_link(const QString& link, const QString& save_name);
     // Starts the first waiting entry when nothing runs.
     void Start_queue();
@@ -260,6 +262,9 @@ private:
     quint64 Selected_queue_entry() const;
     // The running entry ended: `state` and its message, then the next one.
     void Queue_entry_ended(QueueState state);
+    void Look_up_entry_title(quint64 id);
+    void Stop_queue_lookups();  // shutdown
+    QList<TThreadGetName*> m_queueLookups;
     DownloadQueue m_queue;
     quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed

@@ -6,6 +6,9 @@
 #include "core/logger.h"
 #include "core/run_state.h"
 #include "download/download_engine.h"
+#include "download/rutube_api.h"
+#include "naming/proxy_string.h"
+#include "naming/title_lookup.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 
@@ -140,7 +143,60 @@ quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
     const quint64 id = m_queue.add(entry);
     Save_queue();
     Show_queue();
+    if (AppSettings.auto_name_detection && fileNamePart(entry.file).isEmpty())
+        Look_up_entry_title(id);
     return id;
+}
+
+void Tfrm_main::Look_up_entry_title(quint64 id)
+{
+    const QueueEntry* entry = m_queue.find(id);
+    const QString video = Rutube_video_id(entry->link);
+    const QString track = video.isEmpty() ? Extract_track_id(entry->link) : video;
+    if (track.isEmpty())
+        return;
+    TThreadGetName::Request request;
+    request.link = entry->link;
+    request.proxy = Proxy_string(AppSettings);
+    request.videoInfo = !video.isEmpty();
+    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {track, {}})
+                                    : trackInfoUrl(AppSettings.track_info_prefix, track);
+    request.userAgent = AppSettings.user_agent;
+    request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
+
+    auto* lookup = new TThreadGetName(std::move(request), this);
+    connect(lookup, &TThreadGetName::delivered, this, [this, lookup, id](const QByteArray& page) {
+        const QueueEntry* waiting = m_queue.find(id);
+        // Only a waiting entry takes its title: one under way has its file.
+        if (!waiting || waiting->state != QueueState::Waiting || waiting->interrupted)
+            return;
+        QString title;
+        try {
+            title = lookup->request().videoInfo ? videoInfoTitle(page) : pageTitle(page);
+        } catch (const std::exception&) {
+            return;  // no title: the entry keeps its link's name
+        }
+        const QString path = title.isEmpty() ? QString() : titleSavePath(title, waiting->file);
+        if (path.isEmpty())
+            return;
+        m_queue.setFile(id, path);
+        Save_queue();
+        Show_queue();
+    });
+    connect(lookup, &QThread::finished, this, [this, lookup] {
+        m_queueLookups.removeOne(lookup);
+        lookup->deleteLater();
+    });
+    m_queueLookups << lookup;
+    lookup->start();
+}
+
+void Tfrm_main::Stop_queue_lookups()
+{
+    for (TThreadGetName* lookup : std::as_const(m_queueLookups)) {
+        lookup->cancel();
+        lookup->wait();
+    }
 }
 
 void Tfrm_main::Start_queue()

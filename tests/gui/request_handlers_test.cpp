@@ -643,4 +643,32 @@ TEST_F(QueueHandlers, SwitchedOffOneDownloadAtATimeAndNothingQueued)
     QTest::mouseClick(window->btn_stop, Qt::LeftButton);
 }
 
+// A link queued while busy, with name detection on, is named by its own title
+// lookup while it waits: not after the link in the field at the time.
+TEST_F(QueueHandlers, AWaitingEntryIsNamedByItsOwnTitle)
+{
+    if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
+    FakeService service;
+    ASSERT_TRUE(service.start()) << service.output().toStdString();
+    openWindow();
+    slowWget("1");
+    AppSettings.descriptor_host = service.host();
+    AppSettings.site_host = service.host();
+    AppSettings.track_info_prefix = service.url(u"trackinfo/"_s);
+    AppSettings.auto_name_detection = true;
+    AppSettings.get_name_timeout = 4;
+    service.putTrackInfo(kId, u"Second clip"_s);
+    service.putDescriptor(kId, link(9));
+
+    press(link(1), saveDir + u"one"_s);
+    press(kTrackPage, saveDir);
+    ASSERT_TRUE(waitUntil([this] { return window->downloadQueue().entries().value(1).file == saveDir + u"Second_clip"_s; }))
+        << window->downloadQueue().entries().value(1).file.toStdString();
+    ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 2 && queueIdle(); }));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"Second_clip.flv"_s}));
+}
+
 }  // namespace
