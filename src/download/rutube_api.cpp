@@ -97,8 +97,3 @@ QString Fetch_hls_playlist(const RutubeVideoLink& link, const TAppSettings& sett
 {
     return hlsPlaylistFromOptions(Get_page(rutubeOptionsUrl(settings.api_prefix, link), Proxy_string(settings), settings, kJsonCapBytes));
 }
-
-std::optional<RutubeVideoInfo> Fetch_video_info(const RutubeVideoLink& link, const TAppSettings& settings)
-{
-    return videoInfoFromJson(Get_page(rutubeVideoInfoUrl(settings.api_prefix, link), Proxy_string(settings), settings, kJsonCapBytes));
-}

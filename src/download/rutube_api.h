@@ -44,6 +44,5 @@ struct RutubeVideoInfo {
 std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json);
 
 // Fetches with the descriptor's fetch (Get_page: user agent, proxy and time-outs
-// of `settings`).
+// of `settings`), blocking; the download engine asks through LinkResolver.
 QString Fetch_hls_playlist(const RutubeVideoLink& link, const TAppSettings& settings);
-std::optional<RutubeVideoInfo> Fetch_video_info(const RutubeVideoLink& link, const TAppSettings& settings);

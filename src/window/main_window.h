@@ -8,12 +8,14 @@
 #include "download/download_queue.h"
 #include "download/line_splitter.h"
 #include "naming/proposed_name.h"
+#include "naming/title_lookup.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -49,7 +51,6 @@ class SecretBox;
 class ClipboardWatch;
 class Clock;
 class Ticker;
-class TThreadGetName;
 class AutoNameWait;
 
 // The desktop's pieces the window uses; each one left empty is the real one
@@ -258,6 +259,8 @@ private:
     void Load_queue();
     void Save_queue();
     void Show_queue();
+    void Show_queue_entry(quint64 id);  // its state only
+    QString Queue_state_text(const QueueEntry& entry) const;
     void Name_queue_columns();
     quint64 Selected_queue_entry() const;
     // The running entry ended: `state` and its message, then the next one.
@@ -384,6 +387,9 @@ private:
     void Centre_on_screen();
     bool m_placed = false;  // centred when first shown
     void Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text);
+    // The title lookup of `link` (its track-info page, or the video information
+    // of today's video links); nothing when the link names no id.
+    std::optional<TThreadGetName::Request> Title_lookup_request(const QString& link);
     void Stop_title_lookup();
     void Arm_autoname();
     void Stop_autoname();

@@ -6,21 +6,15 @@
 #include "core/logger.h"
 #include "core/run_state.h"
 #include "download/download_engine.h"
-#include "download/rutube_api.h"
-#include "naming/proxy_string.h"
-#include "naming/title_lookup.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 
 void Tfrm_main::Connect_queue_handlers()
 {
@@ -49,7 +43,7 @@ void Tfrm_main::Connect_queue_handlers()
     });
     connect(gprg, &QProgressBar::valueChanged, this, [this] {
         if (m_queueCurrent)
-            Show_queue();
+            Show_queue_entry(m_queueCurrent);
     });
     // After the window's own handlers: the end is logged and the window idle.
     connect(engine, &DownloadEngine::finished, this, [this](DownloadOutcome outcome) {
@@ -150,21 +144,10 @@ quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
 
 void Tfrm_main::Look_up_entry_title(quint64 id)
 {
-    const QueueEntry* entry = m_queue.find(id);
-    const QString video = Rutube_video_id(entry->link);
-    const QString track = video.isEmpty() ? Extract_track_id(entry->link) : video;
-    if (track.isEmpty())
+    std::optional<TThreadGetName::Request> request = Title_lookup_request(m_queue.find(id)->link);
+    if (!request)
         return;
-    TThreadGetName::Request request;
-    request.link = entry->link;
-    request.proxy = Proxy_string(AppSettings);
-    request.videoInfo = !video.isEmpty();
-    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {track, {}})
-                                    : trackInfoUrl(AppSettings.track_info_prefix, track);
-    request.userAgent = AppSettings.user_agent;
-    request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
-
-    auto* lookup = new TThreadGetName(std::move(request), this);
+    auto* lookup = new TThreadGetName(std::move(*request), this);
     connect(lookup, &TThreadGetName::delivered, this, [this, lookup, id](const QByteArray& page) {
         const QueueEntry* waiting = m_queue.find(id);
         // Only a waiting entry takes its title: one under way has its file.
@@ -255,20 +238,31 @@ void Tfrm_main::Show_queue()
     const quint64 selected = Selected_queue_entry();
     lv_queue->clear();
     for (const QueueEntry& entry : m_queue.entries()) {
-        QString state;
-        switch (entry.state) {
-        case QueueState::Waiting: state = Text(Msg::QueueWaiting); break;
-        case QueueState::Resolving: state = Text(Msg::QueueResolving); break;
-        case QueueState::Downloading: state = Text(Msg::QueueDownloading).arg(gprg->value()); break;
-        case QueueState::Done: state = Text(Msg::QueueDone); break;
-        case QueueState::Failed: state = Text(Msg::QueueFailed).arg(entry.message); break;
-        case QueueState::Cancelled: state = Text(Msg::QueueCancelled); break;
-        }
-        auto* item = new QTreeWidgetItem(lv_queue, {entry.link, entry.file, state});
+        auto* item = new QTreeWidgetItem(lv_queue, {entry.link, entry.file, Queue_state_text(entry)});
         item->setData(0, Qt::UserRole, QVariant::fromValue(entry.id));
         if (entry.id == selected)
             lv_queue->setCurrentItem(item);
     }
+}
+
+void Tfrm_main::Show_queue_entry(quint64 id)
+{
+    const qsizetype row = m_queue.indexOf(id);
+    if (QTreeWidgetItem* item = row < 0 ? nullptr : lv_queue->topLevelItem(static_cast<int>(row)))
+        item->setText(2, Queue_state_text(m_queue.entries().at(row)));
+}
+
+QString Tfrm_main::Queue_state_text(const QueueEntry& entry) const
+{
+    switch (entry.state) {
+    case QueueState::Waiting: return Text(Msg::QueueWaiting);
+    case QueueState::Resolving: return Text(Msg::QueueResolving);
+    case QueueState::Downloading: return Text(Msg::QueueDownloading).arg(gprg->value());
+    case QueueState::Done: return Text(Msg::QueueDone);
+    case QueueState::Failed: return Text(Msg::QueueFailed).arg(entry.message);
+    case QueueState::Cancelled: return Text(Msg::QueueCancelled);
+    }
+    return {};
 }
 
 quint64 Tfrm_main::Selected_queue_entry() const

@@ -117,27 +117,14 @@ void Tfrm_main::lbl_get_nameClick(QObject* Sender)
 {
     if (RunState.name_lookup_running)
         return;
-    const QString link = edt_ads->text();
-    // Today's video links name their title in the service's JSON API.
-    const QString video = Rutube_video_id(link);
-    const QString id = video.isEmpty() ? Extract_track_id(link) : video;
-    if (id.isEmpty())
+    std::optional<TThreadGetName::Request> request = Title_lookup_request(edt_ads->text());
+    if (!request)
         return;
-    Debug(QStringLiteral("Get_name() hash: ") + id);
-
-    TThreadGetName::Request request;
-    request.link = link;
-    request.proxy = Proxy_string(AppSettings);
     // A click always fills the field; the clipboard monitor's lookup feeds the
     // auto-download when that is on.
-    request.deliver_to_pending = AppSettings.auto_start_downloading && Sender == this;
-    request.videoInfo = !video.isEmpty();
-    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, {}})
-                                    : trackInfoUrl(AppSettings.track_info_prefix, id);
-    request.userAgent = AppSettings.user_agent;
-    request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
+    request->deliver_to_pending = AppSettings.auto_start_downloading && Sender == this;
 
-    auto* lookup = new TThreadGetName(std::move(request), this);
+    auto* lookup = new TThreadGetName(std::move(*request), this);
     connect(lookup, &TThreadGetName::delivered, this,
             [this, lookup](const QByteArray& page_text) { Lookup_delivered(lookup, page_text); });
     // Queued after the delivery: the result is in before the flag goes down.
@@ -155,6 +142,26 @@ void Tfrm_main::lbl_get_nameClick(QObject* Sender)
         setLabelUnderline(lbl_get_name, false);
         lbl_get_name->setText(Text(Msg::GetNameQuery));
     }
+}
+
+std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QString& link)
+{
+    // Today's video links name their title in the service's JSON API.
+    const QString video = Rutube_video_id(link);
+    const QString id = video.isEmpty() ? Extract_track_id(link) : video;
+    if (id.isEmpty())
+        return std::nullopt;
+    Debug(QStringLiteral("Get_name() hash: ") + id);
+
+    TThreadGetName::Request request;
+    request.link = link;
+    request.proxy = Proxy_string(AppSettings);
+    request.videoInfo = !video.isEmpty();
+    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, {}})
+                                    : trackInfoUrl(AppSettings.track_info_prefix, id);
+    request.userAgent = AppSettings.user_agent;
+    request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
+    return request;
 }
 
 void Tfrm_main::Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text)
