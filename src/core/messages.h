@@ -78,6 +78,12 @@ enum class Msg {
     HlsJoinFailed,         // %1 = ffmpeg's last line
     HlsPartKept,           // %1 = the partial folder
     HlsHandedToFfmpeg,     // %1 = why (English only: a playlist's feature)
+    // The variant of a master playlist being saved: its picture size and its
+    // bandwidth in Mbit/s, whole part and tenths apart (the decimal separator
+    // is the language's).
+    HlsVariant,            // %1 = WIDTHxHEIGHT, %2.%3 = the bandwidth
+    HlsVariantBandwidth,   // no RESOLUTION: %1.%2 = the bandwidth
+    HlsVariantSize,        // no BANDWIDTH: %1 = WIDTHxHEIGHT; same in both languages
     // Asking the service about a link.
     ServiceNoAnswer,       // %1 = the time-out in seconds
     // The download queue.

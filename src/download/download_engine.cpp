@@ -304,7 +304,6 @@ int DownloadEngine::downloadRtmp(const QString& link, const QString& target, con
 
 int DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds)
 {
-    m_hlsPlaylist = playlist;
     m_hlsTarget = target;
     m_hlsDuration = durationSeconds;
 
@@ -313,6 +312,7 @@ int DownloadEngine::downloadHls(const QString& playlist, const QString& target, 
     job.outputFile = mp4OutputFile(target);
     job.ffmpegPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
     job.durationSeconds = durationSeconds;
+    job.maxHeight = AppSettings.video_quality;
     job.fetch = hlsFetchOptions(AppSettings);
     say(Msg::OutputFileName, {job.outputFile});
 
@@ -347,12 +347,14 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     return 0;
 }
 
-void DownloadEngine::handOver(const QString& reason)
+void DownloadEngine::handOver(const QString& reason, const QString& playlist)
 {
     if (!m_hlsEnds.belongsToCurrentRun(0))
         return;
     say(Msg::HlsHandedToFfmpeg, {reason});
-    if (downloadHlsWithFfmpeg(m_hlsPlaylist, m_hlsTarget, m_hlsDuration) != 0)
+    // The variant the segment downloader chose, not the master: handed a
+    // master, ffmpeg saves a variant of its own choosing, whatever the setting.
+    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration) != 0)
         runEnded(1);
 }
 

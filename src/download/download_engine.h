@@ -91,7 +91,8 @@ public:
     int downloadHttp(const QString& link, const QString& target);
     int downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression);
     // Saves `playlist` into target's .mp4: a video on demand segment by segment,
-    // a live stream through ffmpeg. `durationSeconds` (0: unknown) scales the gauge.
+    // a live stream through ffmpeg; of a master playlist, the variant the
+    // "video quality" setting asks for. `durationSeconds` (0: unknown) scales the gauge.
     int downloadHls(const QString& playlist, const QString& target, double durationSeconds);
 
     // Asks for the track descriptor at `url`, then downloads the stream it names
@@ -157,7 +158,7 @@ private:
     void videoResolved(const VideoResolution& result);
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
-    void handOver(const QString& reason);
+    void handOver(const QString& reason, const QString& playlist);
     void startTool(const ToolCommand& command, const GracefulStop& graceful);
     void runEnded(int exitCode);
 
@@ -182,7 +183,6 @@ private:
     QString m_target;
     QString m_rtmpExpression;
     bool m_continue = false;  // the next wget run continues its file
-    QString m_hlsPlaylist;
     QString m_hlsTarget;
     double m_hlsDuration = 0;
 };

@@ -12,7 +12,7 @@ struct TAppSettings;
 
 struct FfmpegRequest {
     QString toolPath;    // already resolved (tool_path.h)
-    QString playlist;    // the HLS master playlist, http:// or https://
+    QString playlist;    // the HLS media playlist (a master's chosen variant), http:// or https://
     QString outputFile;  // the .mp4 to write
     QString proxy;       // "http://A:P" or empty; a SOCKS proxy never gets this far
 };

@@ -4,6 +4,7 @@
 #include "download/hls_playlist.h"
 #include "download/hls_remux_command.h"
 #include "download/process_runner.h"
+#include "download/variant_message.h"
 #include "naming/proxy_string.h"
 #include "settings/app_settings.h"
 
@@ -248,10 +249,15 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         return true;
     };
     HlsPlaylist playlist;
-    if (!fetchPlaylist(QUrl(job.playlist), playlist))
+    QUrl saved(job.playlist);
+    if (!fetchPlaylist(saved, playlist))
         return;
     if (playlist.kind == HlsPlaylist::Kind::Master) {
-        const QUrl variant = bestVariant(playlist.variants).url;
+        const HlsVariant chosen = chooseVariant(playlist.variants, job.maxHeight);
+        if (const std::optional<LogMessage> line = variantMessage(chosen))
+            post(run, [this, line = *line] { Q_EMIT logMessage(line.id, line.arguments); });
+        const QUrl variant = chosen.url;
+        saved = variant;
         if (!fetchPlaylist(variant, playlist))
             return;
         if (playlist.kind != HlsPlaylist::Kind::Media) {
@@ -261,7 +267,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     }
     if (const QString obstacle = segmentDownloadObstacle(playlist); !obstacle.isEmpty()) {
         const bool socks = isSocks(job.fetch.proxy);
-        post(run, [this, obstacle, socks] {
+        post(run, [this, obstacle, socks, playlist = saved.toString()] {
             m_running = false;
             m_run.reset();
             joinWorker();
@@ -271,7 +277,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
                 Q_EMIT logMessage(Msg::FfmpegCannotUseSocks, {});
                 Q_EMIT finished(kFailedExitCode);
             } else {
-                Q_EMIT handOver(obstacle);
+                Q_EMIT handOver(obstacle, playlist);
             }
         });
         return;

@@ -20,6 +20,9 @@ struct HlsJob {
     QString outputFile;  // the .mp4
     QString ffmpegPath;  // already resolved (tool_path.h), for the join
     double durationSeconds = 0;  // the service's length; 0: the playlist's
+    // The "video quality" setting: of a master playlist's variants, 0 the
+    // best, else the tallest no taller than this (chooseVariant).
+    int maxHeight = 0;
     FetchOptions fetch;
 };
 
@@ -35,8 +38,10 @@ FetchOptions hlsFetchOptions(const TAppSettings& settings);
 // only the segments still missing; a different stream starts over. The folder
 // is removed once the MP4 is written.
 //
-// A live playlist (no end list) or one the fetcher cannot save is handed back
-// through handOver() for ffmpeg to download as it stands.
+// Of a master playlist's variants the one job.maxHeight asks for is saved, and
+// named in the log. A live playlist (no end list) or one the fetcher cannot
+// save is handed back through handOver() for ffmpeg to download as it stands:
+// the chosen variant's playlist, so that ffmpeg saves the same picture.
 //
 // Every start is answered by exactly one finished() or handOver(). All signals
 // come on the thread that owns the object; stop() never blocks.
@@ -63,8 +68,10 @@ Q_SIGNALS:
     // 0 written; ProcessRunner::StoppedExitCode stopped; anything else failed
     // (the reason was logged before).
     void finished(int exitCode);
-    // The playlist is not one the fetcher saves (`reason`); ffmpeg should.
-    void handOver(const QString& reason);
+    // The playlist is not one the fetcher saves (`reason`); ffmpeg should save
+    // `playlist`: the chosen variant's media playlist, or the job's own
+    // playlist when it has no variants.
+    void handOver(const QString& reason, const QString& playlist);
     // ffmpeg could not be started for the join: the command line.
     void toolStartFailed(const QString& commandLine);
 

@@ -240,6 +240,30 @@ const HlsVariant& bestVariant(const QList<HlsVariant>& variants)
     });
 }
 
+const HlsVariant& chooseVariant(const QList<HlsVariant>& variants, int maxHeight)
+{
+    if (maxHeight <= 0)
+        return bestVariant(variants);
+    const auto byBandwidth = [](const HlsVariant& a, const HlsVariant& b) { return a.bandwidth < b.bandwidth; };
+    const bool anySized = std::any_of(variants.begin(), variants.end(), [](const HlsVariant& v) { return v.height > 0; });
+    if (!anySized)
+        return *std::min_element(variants.begin(), variants.end(), byBandwidth);
+
+    const HlsVariant* fitting = nullptr;
+    const HlsVariant* shortest = nullptr;
+    for (const HlsVariant& variant : variants) {
+        if (variant.height <= 0)
+            continue;
+        const auto size = std::make_tuple(variant.height, variant.bandwidth);
+        if (variant.height <= maxHeight &&
+            (!fitting || size > std::make_tuple(fitting->height, fitting->bandwidth)))
+            fitting = &variant;
+        if (!shortest || size < std::make_tuple(shortest->height, shortest->bandwidth))
+            shortest = &variant;
+    }
+    return fitting ? *fitting : *shortest;
+}
+
 QString segmentDownloadObstacle(const HlsPlaylist& playlist)
 {
     if (!playlist.endList)

@@ -61,6 +61,15 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base);
 // largest picture. The list must not be empty.
 const HlsVariant& bestVariant(const QList<HlsVariant>& variants);
 
+// The variant the "video quality" setting asks for. `maxHeight` 0 (or less):
+// bestVariant(). Otherwise the tallest variant no taller than `maxHeight` (of
+// two as tall, the higher bandwidth); when none is that low, the shortest (of
+// two as short, the lower bandwidth). A variant without RESOLUTION cannot be
+// shown to fit a cap and is passed over while some variant has one; when none
+// has, the lowest bandwidth is the nearest thing to a small picture. The list
+// must not be empty.
+const HlsVariant& chooseVariant(const QList<HlsVariant>& variants, int maxHeight);
+
 // Why the segment downloader cannot save this media playlist itself (empty: it
 // can): a live window, fragmented MP4, a key method other than AES-128.
 QString segmentDownloadObstacle(const HlsPlaylist& playlist);

@@ -24,6 +24,9 @@ struct TAppSettings {
     std::uint8_t tries = 0;
     std::uint8_t hls_connections = 4;  // parallel segment transfers of an HLS download, 1..16
     bool queue_links = true;  // links requested while a download runs wait in the queue
+    // The HLS variant saved: 0 the best, else the tallest no taller than this
+    // many lines (the shortest when none is that low).
+    std::uint16_t video_quality = 0;
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

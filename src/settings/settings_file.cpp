@@ -276,6 +276,9 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
     // More than a few connections gain nothing and look like abuse to a server.
     settings.hls_connections = std::clamp<std::uint8_t>(r.readNumber<std::uint8_t>(kMain, "hls connections", 4), 1, 16);
+    // Any height is kept as written, not only the window's choices; a value
+    // that is no height (negative, too large) reads as the best.
+    settings.video_quality = r.readNumber<std::uint16_t>(kMain, "video quality", 0);
     settings.rtmpdump_binary = r.readText(kMain, "rtmpdump binary", QStringLiteral("rtmpdump"));
     settings.wget_binary = r.readText(kMain, "wget binary", QStringLiteral("wget"));
     settings.ffmpeg_binary = r.readText(kMain, "ffmpeg binary", QStringLiteral("ffmpeg"));
@@ -335,6 +338,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeNumber(ini, kMain, "timeout", settings.timeout);
     writeNumber(ini, kMain, "tries", settings.tries);
     writeNumber(ini, kMain, "hls connections", settings.hls_connections);
+    writeNumber(ini, kMain, "video quality", settings.video_quality);
     writeSwitch(ini, kProxy, "proxy type", settings.proxy_type);
     writeSwitch(ini, kHttp, "wget limit speed", settings.wget_limit_speed);
     writeSwitch(ini, kProxy, "proxy using", settings.proxy_using);

@@ -57,6 +57,64 @@ TEST(HlsPlaylist, MasterPlaylistPicksWhatFfmpegWouldCopy)
     EXPECT_EQ(bestVariant(p.variants).url.toString(), u"https://cdn2.example/hi.m3u8"_s);
 }
 
+// The "video quality" setting's choice among a master playlist's variants.
+TEST(HlsPlaylist, ChooseVariantByTheHeightCap)
+{
+    // RESOLUTION as WxH, "-" for none; BANDWIDTH in bits per second.
+    const auto variants = [](std::initializer_list<std::pair<const char*, qint64>> list) {
+        QList<HlsVariant> out;
+        for (const auto& [size, bandwidth] : list) {
+            HlsVariant v;
+            v.bandwidth = bandwidth;
+            if (const QList<QByteArray> wh = QByteArray(size).split('x'); wh.size() == 2) {
+                v.width = wh[0].toInt();
+                v.height = wh[1].toInt();
+            }
+            v.url = QUrl(u"https://cdn.example/"_s + QString::fromLatin1(size) + u'/' + QString::number(bandwidth));
+            out.append(v);
+        }
+        return out;
+    };
+    // Listed in no order of size, as services do.
+    const QList<HlsVariant> ladder =
+        variants({{"640x360", 800000}, {"1920x1080", 5000000}, {"256x144", 200000}, {"1280x720", 2400000},
+                  {"854x480", 1200000}});
+    const QList<HlsVariant> tiedHeights = variants({{"1280x720", 1800000}, {"1280x720", 3000000}, {"640x360", 700000},
+                                                    {"480x360", 500000}});
+    const QList<HlsVariant> someUnsized =
+        variants({{"-", 9000000}, {"640x360", 800000}, {"-", 64000}, {"1280x720", 2400000}});
+    const QList<HlsVariant> noneSized = variants({{"-", 2400000}, {"-", 800000}, {"-", 5000000}});
+    const QList<HlsVariant> single = variants({{"1280x720", 2400000}});
+
+    const struct {
+        const char* what;
+        const QList<HlsVariant>& list;
+        int maxHeight;
+        const char* chosen;  // WxH/bandwidth of the expected variant
+    } cases[] = {
+        {"0 is the best", ladder, 0, "1920x1080/5000000"},
+        {"a negative cap is the best too", ladder, -1, "1920x1080/5000000"},
+        {"a cap equal to a height takes it", ladder, 720, "1280x720/2400000"},
+        {"a cap between heights takes the one below", ladder, 700, "854x480/1200000"},
+        {"a cap above every height takes the tallest", ladder, 4320, "1920x1080/5000000"},
+        {"a cap below every height takes the shortest", ladder, 100, "256x144/200000"},
+        {"of two as tall, the higher bandwidth", tiedHeights, 720, "1280x720/3000000"},
+        {"below all, of two as short, the lower bandwidth", tiedHeights, 240, "480x360/500000"},
+        {"under a cap the unsized are passed over", someUnsized, 1080, "1280x720/2400000"},
+        {"... also when nothing sized fits", someUnsized, 144, "640x360/800000"},
+        {"with no cap the unsized count by bandwidth", someUnsized, 0, "-/9000000"},
+        {"none sized: the lowest bandwidth", noneSized, 480, "-/800000"},
+        {"none sized, no cap: the highest bandwidth", noneSized, 0, "-/5000000"},
+        {"one variant under any cap", single, 144, "1280x720/2400000"},
+        {"one variant, no cap", single, 0, "1280x720/2400000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chooseVariant(c.list, c.maxHeight).url.toString(),
+                  u"https://cdn.example/"_s + QString::fromLatin1(c.chosen));
+    }
+}
+
 TEST(HlsPlaylist, KeysAndTheirInitialisationVectors)
 {
     const HlsPlaylist p = parseHlsPlaylist(

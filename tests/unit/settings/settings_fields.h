@@ -72,6 +72,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(timeout)
     KOVINTA_FIELD(tries)
     KOVINTA_FIELD(hls_connections)
+    KOVINTA_FIELD(video_quality)
     KOVINTA_FIELD(rtmpdump_binary)
     KOVINTA_FIELD(wget_binary)
     KOVINTA_FIELD(ffmpeg_binary)

@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TAppSettings& s) { s.hls_connections = 1; }},
         LoadCase{"hls_connections_above_16_are_16", "[Main]\nhls connections=200\n",
                  [](TAppSettings& s) { s.hls_connections = 16; }},
+        // Any height, not only the window's choices: the user wrote it.
+        LoadCase{"video_quality_any_height_kept", "[Main]\nvideo quality=180\n",
+                 [](TAppSettings& s) { s.video_quality = 180; }},
+        LoadCase{"video_quality_not_a_height_is_best", "[Main]\nvideo quality=-720\n", [](TAppSettings&) {}},
         LoadCase{"numbers_out_of_range_give_default",
                  "[Main]\ntimeout=256\ntries=-1\n[Proxy]\nproxy port=65536\n[Http]\nwget speed=32768\n"
                  "[Other]\nget name timeout=99999999999999999999\n",
