@@ -308,6 +308,7 @@ public:
     void se_timeoutChange();
     void se_download_triesChange();
     void se_hls_connectionsChange();
+    void cmb_video_qualityChange();
     void chk_wget_speed_limitClick();
     void se_limitChange();
     void se_limitExit();
@@ -469,6 +470,8 @@ public:
     QSpinBox* se_download_tries = nullptr;
     QLabel* lbl_hls_connections = nullptr;
     QSpinBox* se_hls_connections = nullptr;
+    QLabel* lbl_video_quality = nullptr;
+    QComboBox* cmb_video_quality = nullptr;
 
     QCheckBox* chk_wget_speed_limit = nullptr;
     QSpinBox* se_limit = nullptr;

@@ -284,6 +284,16 @@ void Tfrm_main::Create_controls()
     se_hls_connections = named<QSpinBox>("se_hls_connections", ts_main);
     se_hls_connections->setRange(1, 16);
     lbl_hls_connections->setBuddy(se_hls_connections);
+    lbl_video_quality = named<QLabel>("lbl_video_quality", QStringLiteral("Video:"), ts_main);
+    cmb_video_quality = named<QComboBox>("cmb_video_quality", ts_main);
+    cmb_video_quality->setEditable(false);
+    cmb_video_quality->setToolTip(QStringLiteral("Video quality: the tallest picture an HLS download takes"));
+    // Each item holds the setting's value; the first ("Best", 0) is worded by
+    // the language file.
+    cmb_video_quality->addItem(QStringLiteral("Best"), 0);
+    for (const int height : {1080, 720, 480, 360})
+        cmb_video_quality->addItem(QString::number(height), height);
+    lbl_video_quality->setBuddy(cmb_video_quality);
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -322,6 +332,11 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(lbl_timeout_sec);
     timeoutRow->addWidget(lbl_download_tries);
     timeoutRow->addWidget(se_download_tries);
+    // The video quality shares the time-out's row: one more row does not fit
+    // the window's default height, and no other row has room for it.
+    timeoutRow->addSpacing(8);
+    timeoutRow->addWidget(lbl_video_quality);
+    timeoutRow->addWidget(cmb_video_quality);
     timeoutRow->addStretch(1);
     mainGrid->addLayout(timeoutRow, 6, 0);
     // Under the link actions, where the right column has room: one more row

@@ -73,6 +73,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
     on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
+    on.onSelect(cmb_video_quality, [this] { cmb_video_qualityChange(); });
 
     on.onClick(chk_wget_speed_limit, [this] { chk_wget_speed_limitClick(); });
     on.onChange(se_limit, [this] { se_limitChange(); });
@@ -127,6 +128,14 @@ void Tfrm_main::ts_mainShow()
     se_timeout->setValue(AppSettings.timeout);
     se_download_tries->setValue(AppSettings.tries);
     se_hls_connections->setValue(AppSettings.hls_connections);
+    // A height written into the file by hand is shown as an item of its own,
+    // not replaced by the nearest item: showing the page changes no setting.
+    int quality = cmb_video_quality->findData(int{AppSettings.video_quality});
+    if (quality < 0) {
+        cmb_video_quality->addItem(QString::number(AppSettings.video_quality), int{AppSettings.video_quality});
+        quality = cmb_video_quality->count() - 1;
+    }
+    cmb_video_quality->setCurrentIndex(quality);
 }
 
 void Tfrm_main::ts_httpShow()
@@ -255,6 +264,11 @@ void Tfrm_main::se_download_triesChange()
 void Tfrm_main::se_hls_connectionsChange()
 {
     AppSettings.hls_connections = static_cast<std::uint8_t>(se_hls_connections->value());
+}
+
+void Tfrm_main::cmb_video_qualityChange()
+{
+    AppSettings.video_quality = static_cast<std::uint16_t>(cmb_video_quality->currentData().toInt());
 }
 
 void Tfrm_main::chk_wget_speed_limitClick()

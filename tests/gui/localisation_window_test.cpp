@@ -88,6 +88,8 @@ const QList<ShownText>& shippedTexts()
         {"tray menu item", [](const Tfrm_main& w) { return w.Exit1->text(); }, u"Exit"_s, u"Выход"_s},
         {"submenu", [](const Tfrm_main& w) { return w.Saveas1->menuAction()->text(); }, u"Save log"_s,
          u"Сохранить журнал"_s},
+        {"drop-down item", [](const Tfrm_main& w) { return w.cmb_video_quality->itemText(0); }, u"Best"_s,
+         u"Лучшее"_s},
         {"memo line", [](const Tfrm_main& w) { return memoLine(w.mmo_about, 1); },
          u"rtmpdump 2.4: GNU GPL version 2."_s, u"rtmpdump 2.4: GNU GPL версии 2."_s},
     };

@@ -245,6 +245,57 @@ TEST_F(SettingsPages, HlsConnectionsShowTheFilesNumberAndAreStoredAsTypedWithin1
     EXPECT_TRUE(iniHas(readIni(), "hls connections=3")) << readIni().toStdString();
 }
 
+TEST_F(SettingsPages, VideoQualityIsChosenFromItsDropDownAndAHeightOfTheFileIsKept)
+{
+    // A height the drop-down does not offer: shown as an item of its own, and
+    // written back as it was by a shutdown that changed nothing.
+    writeIni("[Main]\nvideo quality=180\n");
+    openShown();
+    openSettings();
+    auto* quality = control<QComboBox>("cmb_video_quality");
+    ASSERT_NE(quality, nullptr);
+    ASSERT_TRUE(quality->isVisible());
+    QStringList items;
+    for (int i = 0; i < quality->count(); ++i)
+        items << quality->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Best"), QStringLiteral("1080"), QStringLiteral("720"),
+                                  QStringLiteral("480"), QStringLiteral("360"), QStringLiteral("180")}));
+    EXPECT_EQ(quality->currentText(), QStringLiteral("180"));
+    reshow("btngrp_main");  // shown again: not a second item of it
+    EXPECT_EQ(quality->count(), 6);
+    EXPECT_EQ(quality->findText(QStringLiteral("180")), 5);
+    shutDown();
+    EXPECT_TRUE(iniHas(readIni(), "video quality=180")) << readIni().toStdString();
+
+    // Chosen with the keyboard, as a user does: each choice is the setting.
+    openShown();
+    openSettings();
+    quality = control<QComboBox>("cmb_video_quality");
+    quality->setFocus();
+    const struct {
+        Qt::Key key;
+        const char* shown;
+        int stored;
+    } steps[] = {
+        {Qt::Key_Home, "Best", 0},
+        {Qt::Key_Down, "1080", 1080},
+        {Qt::Key_Down, "720", 720},
+        {Qt::Key_End, "180", 180},
+        {Qt::Key_Up, "360", 360},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        QTest::keyClick(quality, step.key);
+        EXPECT_EQ(quality->currentText(), QLatin1String(step.shown));
+        EXPECT_EQ(int{AppSettings.video_quality}, step.stored);
+    }
+    QTest::keyClick(quality, Qt::Key_Up);
+    QTest::keyClick(quality, Qt::Key_Up);
+    EXPECT_EQ(int{AppSettings.video_quality}, 720);
+    shutDown();
+    EXPECT_TRUE(iniHas(readIni(), "video quality=720")) << readIni().toStdString();
+}
+
 TEST_F(SettingsPages, AStoredSpeedOutsideItsBoundsBecomesTheNearerBoundWhenTheHttpPageIsFirstShown)
 {
     const struct {
