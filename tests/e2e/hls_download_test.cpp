@@ -397,6 +397,79 @@ TEST_F(HlsDownload, AStreamTheFetcherDoesNotSaveIsHandedToFfmpeg)
     EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/frag_init.mp4"_s).size(), 1);
 }
 
+// The "video quality" setting picks the variant of the master playlist (160x120
+// at 200000 bit/s, 320x240 at 400000) that the segment downloader saves.
+TEST_F(HlsDownload, TheVideoQualitySettingChoosesTheVariantSaved)
+{
+    const struct {
+        int quality;
+        const char* logLine;
+        int height;
+        const char* fetched;
+        const char* notFetched;
+    } cases[] = {
+        {0, "[HLS] 320x240, 0.4 Mbit/s", 240, "/hls/v1_", "/hls/v0_"},
+        {180, "[HLS] 160x120, 0.2 Mbit/s", 120, "/hls/v0_", "/hls/v1_"},
+        {240, "[HLS] 320x240, 0.4 Mbit/s", 240, "/hls/v1_", "/hls/v0_"},
+        {100, "[HLS] 160x120, 0.2 Mbit/s", 120, "/hls/v0_", "/hls/v1_"},  // none that low: the shortest
+    };
+    int n = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        const QString id = videoId(n++);
+        world.service.putVideo(id, world.playlist(), u"Quality"_s, kSeconds);
+        AppSettings.video_quality = static_cast<std::uint16_t>(c.quality);
+        const qsizetype before = world.accessLogSize();
+        press(world.videoLink(id), saveDir);
+        waitIdle();
+        EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+        EXPECT_EQ(logged.filter(u"Mbit/s"_s), QStringList{QString::fromLatin1(c.logLine)}) << log().toStdString();
+        EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), c.height);
+        const QString fetched = world.accessLog(before);
+        EXPECT_EQ(segmentRequests(fetched, QString::fromLatin1(c.fetched)).size(), segmentCount(u"v0.m3u8"_s))
+            << fetched.toStdString();
+        EXPECT_TRUE(segmentRequests(fetched, QString::fromLatin1(c.notFetched)).isEmpty()) << fetched.toStdString();
+    }
+}
+
+// A live stream goes to ffmpeg as the chosen variant's playlist: handed the
+// master, ffmpeg would take the largest picture whatever the setting.
+TEST_F(HlsDownload, AVariantOfALiveMasterIsTheOneFfmpegSaves)
+{
+    // Both variants without their end list, and a master naming them.
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    QByteArray live0 = test_env::readFile(www + u"v0.m3u8"_s);
+    live0.replace("#EXT-X-ENDLIST\n", "").replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
+    ASSERT_FALSE(live0.contains("ENDLIST"));
+    test_env::writeFile(www + u"live0.m3u8"_s, live0);
+    test_env::writeFile(www + u"live_master.m3u8"_s,
+                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x120\nlive0.m3u8\n"
+                        "#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240\nlive.m3u8\n");
+    const QString id = videoId(24);
+    // No length: a live stream has none, and ffmpeg saves only the last
+    // segments of the window.
+    world.service.putVideo(id, world.playlist(false, u"live_master.m3u8"_s), u"Live"_s, 0);
+    AppSettings.video_quality = 180;
+    press(world.videoLink(id), saveDir);
+    ASSERT_TRUE(RunState.http_download_running) << log().toStdString();
+    // ffmpeg takes the last segments of the window, then asks for the playlist
+    // again; the stream ends when the playlist gets its end list.
+    const auto requests = [this](const QString& part) { return segmentRequests(world.accessLog(), part).size(); };
+    ASSERT_TRUE(waitUntil([&] { return requests(u"/hls/v0_"_s) >= 3 && requests(u"/hls/live0.m3u8"_s) >= 3; },
+                          60000))
+        << log().toStdString() << world.accessLog().toStdString();
+    test_env::writeFile(www + u"live0.m3u8"_s, live0 + "#EXT-X-ENDLIST\n");
+    waitIdle();
+    EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
+    EXPECT_TRUE(logged.contains(u"[HLS] 160x120, 0.2 Mbit/s"_s)) << log().toStdString();
+    EXPECT_EQ(logged.filter(u"Mbit/s"_s).size(), 1) << "once per download: " << log().toStdString();
+    EXPECT_TRUE(logged.contains(u"[HLS] a live stream (no #EXT-X-ENDLIST): ffmpeg downloads this stream."_s))
+        << log().toStdString();
+    EXPECT_EQ(requests(u"/hls/live.m3u8"_s), 0) << world.accessLog().toStdString();
+    EXPECT_EQ(requests(u"/hls/v1_"_s), 0) << world.accessLog().toStdString();
+    EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120) << log().toStdString();
+}
+
 TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegments)
 {
     if (const QString reason = peers::Tinyproxy::missingReason(); !reason.isEmpty())
@@ -575,6 +648,22 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
     const qsizetype saved = QDir(part).entryList({u"*.ts"_s}, QDir::Files).size();
     EXPECT_GE(saved, 1) << "the segments saved stay for the next run";
     EXPECT_LT(saved, segmentCount(u"v1.m3u8"_s));
+}
+
+TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
+{
+    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("video quality=180\n"));
+    const QString id = videoId(25);
+    world.service.putVideo(id, world.playlist(), u"Capped"_s, kSeconds);
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForFinished(120000));
+    const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
+    EXPECT_EQ(kovinta.exitCode(), 0) << out.join(u'\n').toStdString();
+    EXPECT_TRUE(out.contains(u"[HLS] 160x120, 0.2 Mbit/s"_s)) << out.join(u'\n').toStdString();
+    EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120);
+    const QString fetched = world.accessLog();
+    EXPECT_TRUE(segmentRequests(fetched, u"/hls/v1_"_s).isEmpty()) << fetched.toStdString();
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)

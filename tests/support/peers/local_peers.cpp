@@ -516,4 +516,18 @@ double probeDuration(const QString& file)
     return ok ? seconds : -1;
 }
 
+int probeHeight(const QString& file)
+{
+    QByteArray output;
+    if (!runToEnd(findProgram(QStringLiteral("ffprobe")),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=height"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"), file},
+                  &output))
+        return -1;
+    bool ok = false;
+    const int height = output.trimmed().toInt(&ok);
+    return ok ? height : -1;
+}
+
 }  // namespace peers

@@ -141,5 +141,7 @@ bool makeEncryptedHls(const QString& folder, int seconds);
 bool makeFragmentedHls(const QString& folder, int seconds);
 // The duration ffprobe reads from `file`, or a negative number.
 double probeDuration(const QString& file);
+// The height of the first video stream ffprobe finds in `file`, or a negative number.
+int probeHeight(const QString& file);
 
 }  // namespace peers
