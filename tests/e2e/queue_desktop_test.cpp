@@ -100,7 +100,12 @@ class QueueDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString& reason : {XSession::missingReason(), ServiceWorld::missingReason()})
+        // HTTP media only: no RTMP, so neither rtmpdump nor ffmpeg's test video.
+        const QString wgetMissing = peers::findProgram(u"wget"_s).isEmpty()
+                                        ? u"wget is needed (Debian package wget)"_s
+                                        : QString();
+        for (const QString& reason :
+             {XSession::missingReason(), FakeService::missingReason(), peers::Nginx::missingReason(), wgetMissing})
             if (!reason.isEmpty())
                 GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(x.startServer()) << "Xvfb did not start";
@@ -218,6 +223,17 @@ protected:
                 found << window;
         return found;
     }
+    // The program's main window is on the display; else, why not.
+    ::testing::AssertionResult windowShown(QProcess& kovinta) const
+    {
+        const bool shown = waitUntil([&] {
+            return kovinta.state() == QProcess::NotRunning || !mainWindows(kovinta.processId()).isEmpty();
+        });
+        if (shown && kovinta.state() == QProcess::Running)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no window on " << x.display().toStdString() << ": "
+                                             << kovinta.readAll().toStdString();
+    }
     QStringList iconWindows(qint64 pid) const
     {
         QStringList found;
@@ -281,7 +297,7 @@ TEST_F(QueueDesktop, LinksCopiedWhileADownloadRunsAreQueuedAndAllLandInFull)
 
     QProcess& kovinta = startKovinta({});
     ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !mainWindows(kovinta.processId()).isEmpty(); }));
+    ASSERT_TRUE(windowShown(kovinta));
 
     ASSERT_TRUE(x.copy(link1));
     ASSERT_TRUE(waitUntil([&] { return queueStates() == QStringList{u"downloading"_s}; }))
@@ -324,7 +340,7 @@ TEST_F(QueueDesktop, AQueueCutOffBySigtermGoesOnAtTheNextStartAndTheFirstEntryIn
 
     QProcess& kovinta = startKovinta({});
     ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !mainWindows(kovinta.processId()).isEmpty(); }));
+    ASSERT_TRUE(windowShown(kovinta));
     ASSERT_TRUE(x.copy(link1));
     ASSERT_TRUE(waitUntil([&] { return queueStates() == QStringList{u"downloading"_s}; })) << queueDump().toStdString();
     ASSERT_TRUE(x.copy(link2));
@@ -394,7 +410,7 @@ TEST_F(QueueDesktop, ALinkGivenToASecondStartIsDownloadedByTheFirst)
 
     QProcess& first = startKovinta({});
     ASSERT_TRUE(KovintaProcess::waitUntilCatching(first.processId(), SIGTERM)) << first.readAll().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !mainWindows(first.processId()).isEmpty(); }));
+    ASSERT_TRUE(windowShown(first));
 
     QProcess& second = startKovinta({link});
     ASSERT_TRUE(second.waitForFinished(20000)) << "a second program runs";
@@ -420,9 +436,9 @@ TEST_F(QueueDesktop, ADamagedQueueFileIsSetAsideWithAWarningInTheLog)
 
     QProcess& kovinta = startKovinta({});
     ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
-    QStringList windows;
-    ASSERT_TRUE(waitUntil([&] { return !(windows = mainWindows(kovinta.processId())).isEmpty(); }))
-        << kovinta.readAll().toStdString();
+    ASSERT_TRUE(windowShown(kovinta));
+    const QStringList windows = mainWindows(kovinta.processId());
+    ASSERT_FALSE(windows.isEmpty());
     EXPECT_EQ(test_env::readFile(folder + u"queue.txt.damaged"_s), damaged);
     EXPECT_FALSE(QFile::exists(folder + u"queue.txt"_s));
 
