@@ -69,11 +69,15 @@ std::unique_ptr<QProcess> XSession::startChild(const QString& program, const QSt
 bool XSession::startServer()
 {
     // -displayfd: the server picks a free display itself and prints its number,
-    // so test processes running side by side never fight over one.
+    // so test processes running side by side never fight over one. -noreset:
+    // by default the server starts over whenever its last client leaves (each
+    // xdotool run is one), and a program connecting during that restart was
+    // now and then turned away ("could not connect to display").
     m_server =
         startChild(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-noreset")});
     if (!m_server)
         return false;
     QDeadlineTimer deadline(20000);
