@@ -78,6 +78,9 @@ enum class Msg {
     HlsJoinFailed,         // %1 = ffmpeg's last line
     HlsPartKept,           // %1 = the partial folder
     HlsHandedToFfmpeg,     // %1 = why (English only: a playlist's feature)
+    // A video's subtitles, saved beside it.
+    SubtitlesSaved,        // %1 = the language code, %2 = the file
+    SubtitlesFailed,       // %1 = the language code, %2 = the address (no query) or the file, %3 = why (English only)
     // Asking the service about a link.
     ServiceNoAnswer,       // %1 = the time-out in seconds
     // The download queue.

@@ -24,6 +24,7 @@ struct TAppSettings {
     std::uint8_t tries = 0;
     std::uint8_t hls_connections = 4;  // parallel segment transfers of an HLS download, 1..16
     bool queue_links = true;  // links requested while a download runs wait in the queue
+    bool save_subtitles = false;  // a video's subtitles are saved beside it
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

@@ -159,6 +159,19 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
     request.videoInfo = !video.isEmpty();
     request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, {}})
                                     : trackInfoUrl(AppSettings.track_info_prefix, id);
+    // A numeric embed id has no video information of its own: the stream
+    // options name the video's id first.
+    if (const std::optional<RutubeVideoLink> parsed = parseRutubeVideoLink(link);
+        request.videoInfo && parsed && parsed->numeric()) {
+        const QString prefix = AppSettings.api_prefix;
+        request.leadUrl = rutubeOptionsUrl(prefix, *parsed);
+        request.urlAfterLead = [prefix](const QByteArray& options) {
+            const std::optional<RutubeOptions> answer = parseRutubeOptions(options);
+            return answer && !answer->effectiveId.isEmpty()
+                       ? rutubeVideoInfoUrl(prefix, {answer->effectiveId, {}})
+                       : QString();
+        };
+    }
     request.userAgent = AppSettings.user_agent;
     request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
     return request;
