@@ -284,6 +284,7 @@ void Tfrm_main::Create_controls()
     se_hls_connections = named<QSpinBox>("se_hls_connections", ts_main);
     se_hls_connections->setRange(1, 16);
     lbl_hls_connections->setBuddy(se_hls_connections);
+    chk_save_subtitles = named<QCheckBox>("chk_save_subtitles", QStringLiteral("Save subtitles"), ts_main);
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -329,6 +330,8 @@ void Tfrm_main::Create_controls()
     auto* connectionsRow = new QHBoxLayout;
     connectionsRow->addWidget(lbl_hls_connections);
     connectionsRow->addWidget(se_hls_connections);
+    // Subtitles come with today's video links only, as the HLS connections do.
+    connectionsRow->addWidget(chk_save_subtitles);
     connectionsRow->addStretch(1);
     mainGrid->addLayout(connectionsRow, 4, 1);
     mainGrid->setColumnStretch(1, 1);

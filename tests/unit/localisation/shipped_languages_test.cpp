@@ -54,7 +54,7 @@ TEST(ShippedLanguages, RussianForEveryTextOfTheWindow)
         u"chk_popup_on_link-Caption"_s, u"chk_name_detect-Caption"_s, u"chk_autodownload-Caption"_s,
         u"chk_sysload-Caption"_s, u"chk_debug_mode-Caption"_s, u"lbl_download_timeout-Caption"_s,
         u"lbl_timeout_sec-Caption"_s, u"lbl_download_tries-Caption"_s, u"lbl_hls_connections-Caption"_s,
-        u"chk_wget_speed_limit-Caption"_s,
+        u"chk_save_subtitles-Caption"_s, u"chk_wget_speed_limit-Caption"_s,
         u"lbl_speed-Caption"_s, u"lbledt_flash-EditLabel.Caption"_s, u"lbledt_player-EditLabel.Caption"_s,
         u"chk_proxy-Caption"_s, u"lblProxyType-Caption"_s, u"lblProxyAddress-Caption"_s,
         u"lblProxyPort-Caption"_s, u"lblProxyUsername-Caption"_s, u"lblProxyPassword-Caption"_s,
