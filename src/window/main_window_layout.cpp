@@ -323,6 +323,9 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(lbl_timeout_sec);
     timeoutRow->addWidget(lbl_download_tries);
     timeoutRow->addWidget(se_download_tries);
+    // Beside the time-out, where the left column has room: one more row does
+    // not fit the window's default height.
+    timeoutRow->addWidget(chk_save_subtitles);
     timeoutRow->addStretch(1);
     mainGrid->addLayout(timeoutRow, 6, 0);
     // Under the link actions, where the right column has room: one more row
@@ -330,8 +333,6 @@ void Tfrm_main::Create_controls()
     auto* connectionsRow = new QHBoxLayout;
     connectionsRow->addWidget(lbl_hls_connections);
     connectionsRow->addWidget(se_hls_connections);
-    // Subtitles come with today's video links only, as the HLS connections do.
-    connectionsRow->addWidget(chk_save_subtitles);
     connectionsRow->addStretch(1);
     mainGrid->addLayout(connectionsRow, 4, 1);
     mainGrid->setColumnStretch(1, 1);
