@@ -254,8 +254,9 @@ TEST_F(VideoLinks, ANumericLinkWithoutAValidVideoIdIsNotFound)
 }
 
 // "get name" for a numeric link: the options name the video, its information
-// the title; the download keeps that name. Subtitles off: none saved.
-TEST_F(VideoLinks, TheTitleLookupOfANumericLinkAsksForTheVideosOwnId)
+// the title; the download keeps that name. Subtitles off: none saved. A
+// 32-character link whose options name another video takes that one's title.
+TEST_F(VideoLinks, TheTitleLookupAsksForTheVideoTheOptionsName)
 {
     AppSettings.save_subtitles = false;
     world.putVideo(u"555"_s, kVideoId, true);
@@ -269,6 +270,16 @@ TEST_F(VideoLinks, TheTitleLookupOfANumericLinkAsksForTheVideosOwnId)
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_NEAR(peers::probeDuration(saveDir + u"Numeric_clip.mp4"_s), kSeconds, 0.5);
     EXPECT_EQ(QDir(saveDir).entryList(QDir::Files), QStringList{u"Numeric_clip.mp4"_s});
+
+    const QString other = u"0123456789abcdef0123456789abcdef"_s;  // no information of its own
+    world.service.putVideoOptions(other, world.options(kVideoId, false));
+    const QString otherDir = test_env::freshDir(u"other"_s) + u'/';
+    window->edt_ads->setText(world.service.url(u"video/"_s + other + u'/'));
+    window->edt_savename->setEditText(otherDir);
+    QTest::mouseClick(window->lbl_get_name, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window->edt_savename->currentText() != otherDir; }, 30000))
+        << log().toStdString();
+    EXPECT_EQ(window->edt_savename->currentText(), otherDir + u"Numeric_clip"_s);
 }
 
 // `kovinta --download` with a numeric link: the file under the video's id and
