@@ -84,6 +84,9 @@ enum class Msg {
     HlsVariant,            // %1 = WIDTHxHEIGHT, %2.%3 = the bandwidth
     HlsVariantBandwidth,   // no RESOLUTION: %1.%2 = the bandwidth
     HlsVariantSize,        // no BANDWIDTH: %1 = WIDTHxHEIGHT; same in both languages
+    // A video's subtitles, saved beside it.
+    SubtitlesSaved,        // %1 = the language code, %2 = the file
+    SubtitlesFailed,       // %1 = the language code, %2 = the address (no query) or the file, %3 = why (English only)
     // Asking the service about a link.
     ServiceNoAnswer,       // %1 = the time-out in seconds
     // The download queue.

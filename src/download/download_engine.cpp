@@ -11,6 +11,7 @@
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/stream_address.h"
+#include "download/subtitle_files.h"
 #include "download/tool_path.h"
 #include "download/track_descriptor.h"
 #include "download/wget_command.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
@@ -102,9 +104,20 @@ DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QS
     Q_EMIT folderChosen(folder);
 
     const QString filePart = fileNamePart(saveName);
+    const bool video = patterns.name(index) == kKindRutubeVideo;
+    // A numeric embed id is not the video's: its name comes with the service's
+    // answer (videoResolved settles the file).
+    if (video && filePart.isEmpty()) {
+        const std::optional<RutubeVideoLink> parsed = parseRutubeVideoLink(trimBlanksAndControls(link));
+        if (parsed && parsed->numeric()) {
+            Q_EMIT debug(QStringLiteral("Decide_naming(): after the service's answer"));
+            m_targetFolder = folder;
+            dispatch(link, QString(), index, patterns);
+            return requestState();
+        }
+    }
     // Today's video links are saved as MP4: a typed name keeps (or gets) ".mp4".
-    const QString extension =
-        patterns.name(index) == kKindRutubeVideo ? QStringLiteral(".mp4") : QStringLiteral(".flv");
+    const QString extension = video ? QStringLiteral(".mp4") : QStringLiteral(".flv");
     const QString name =
         filePart.isEmpty() ? nameFromLink(trimBlanksAndControls(link), patterns) : Safe_file_name(filePart, extension);
     Q_EMIT debug(QStringLiteral("Decide_naming(): ") + name);
@@ -154,10 +167,11 @@ DownloadEngine::RequestEnd DownloadEngine::resume(const QString& link, const QSt
 
 QString DownloadEngine::nameFromLink(const QString& link, const LinkPatternTable& patterns)
 {
-    // Today's video links carry their own id form and are saved as MP4.
+    // Today's video links carry their own id form and are saved as MP4; a
+    // numeric embed id is no name (the service's answer gives one).
     if (classifyTypedLink(patterns, link).kind == kKindRutubeVideo) {
         if (const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link))
-            return video->id + QStringLiteral(".mp4");
+            return video->numeric() ? QString() : video->id + QStringLiteral(".mp4");
     }
     const QString id = Extract_track_id(link);
     if (id.isEmpty()) {
@@ -411,12 +425,44 @@ void DownloadEngine::descriptorResolved(const DescriptorResolution& result)
 void DownloadEngine::videoResolved(const VideoResolution& result)
 {
     Q_EMIT debug(QStringLiteral("Rutube_video_download() playlist: ") + result.playlist);
-    if (result.playlist.isEmpty()) {
-        // Nothing fetched, not JSON, an error object, or no HLS address in it.
+    // A target still to settle: a numeric link, saved under the video's own id.
+    const bool unnamed = m_target.isEmpty();
+    if (result.playlist.isEmpty() || (unnamed && result.effectiveId.isEmpty())) {
+        // Nothing fetched, not JSON, an error object, no HLS address in it, or
+        // no video id for a numeric link.
         resolutionFailed(result.end == ResolutionEnd::TimedOut);
         return;
     }
+    if (unnamed) {
+        m_target = Unused_file_path(m_targetFolder + result.effectiveId + QStringLiteral(".mp4"));
+        m_targetFolder.clear();
+        Q_EMIT debug(QStringLiteral("Decide_naming(): ") + fileNamePart(m_target));
+        Q_EMIT targetChosen(m_target);
+    }
+    // Before the stream: the files are small, and the log says at once which
+    // arrived; a download that goes on keeps those its first run saved.
+    saveSubtitles(result.subtitles, mp4OutputFile(m_target), m_continue);
     Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == 0);
+}
+
+void DownloadEngine::saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile,
+                                   bool keepExisting)
+{
+    for (const FetchedSubtitle& subtitle : subtitles) {
+        const QString code = subtitle.caption.code;
+        if (!subtitle.failure.isEmpty()) {
+            const QUrl address(subtitle.caption.url);
+            say(Msg::SubtitlesFailed,
+                {code, address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment),
+                 subtitle.failure});
+            continue;
+        }
+        const SavedSubtitle saved = saveSubtitle(videoFile, subtitle, keepExisting);
+        if (saved.path.isEmpty())
+            say(Msg::SubtitlesFailed, {code, subtitleFilePath(videoFile, code, subtitle.caption.url), saved.error});
+        else
+            say(Msg::SubtitlesSaved, {code, saved.path});
+    }
 }
 
 void DownloadEngine::resolutionFailed(bool timedOut)

@@ -22,6 +22,7 @@ struct GracefulStop;
 struct ToolCommand;
 struct DescriptorResolution;
 struct VideoResolution;
+struct FetchedSubtitle;
 
 // Downloads one stream at a time, without a window: asks the service where a
 // link's stream is (LinkResolver), runs wget, rtmpdump or ffmpeg (ProcessRunner)
@@ -61,7 +62,9 @@ public:
     // name without a folder, or a relative folder, is taken below
     // `defaultFolder`; a link's own name (its id) is used when none is given;
     // an existing file is never overwritten. folderChosen() names the folder
-    // before the name is settled. An invalid expression of `patterns` throws
+    // before the name is settled. targetChosen() names the file before
+    // anything runs; for a numeric embed link without a typed name only once
+    // the service has named the video (saved as "<its id>.mp4"). An invalid expression of `patterns` throws
     // AppError. Callers make sure nothing runs.
     RequestEnd request(const QString& link, const QString& saveName, const LinkPatternTable& patterns,
                        const QString& defaultFolder);
@@ -156,6 +159,8 @@ private:
     void markRunning(DownloadTool tool, double durationSeconds);
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
+    // Logs each; one that fails fails nothing else.
+    void saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile, bool keepExisting);
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
     void handOver(const QString& reason, const QString& playlist);
@@ -181,6 +186,9 @@ private:
 
     // The request being resolved, and an HLS run's, for a hand-over to ffmpeg.
     QString m_target;
+    // A numeric video link without a typed name: the folder its file goes to
+    // once the service has named the video (m_target stays empty till then).
+    QString m_targetFolder;
     QString m_rtmpExpression;
     bool m_continue = false;  // the next wget run continues its file
     QString m_hlsTarget;

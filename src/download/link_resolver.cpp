@@ -53,21 +53,30 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
     job->video = true;
     job->work = [link, settings](Job& self) {
         const QString proxy = Proxy_string(settings);
-        const PageResult options = Get_page_result(rutubeOptionsUrl(settings.api_prefix, link), proxy, settings,
-                                                   kJsonCapBytes, self.cancelFlag());
-        self.stream.playlist = hlsPlaylistFromOptions(options.body);
-        if (self.stream.playlist.isEmpty()) {
-            self.stream.end = options.timedOut ? ResolutionEnd::TimedOut : ResolutionEnd::NotFound;
+        const PageResult page = Get_page_result(rutubeOptionsUrl(settings.api_prefix, link), proxy, settings,
+                                                kJsonCapBytes, self.cancelFlag());
+        const std::optional<RutubeOptions> options = parseRutubeOptions(page.body);
+        // A numeric embed id names no file and no video information: without
+        // the video's own id the link leads nowhere.
+        if (!options || options->playlist.isEmpty() || (link.numeric() && options->effectiveId.isEmpty())) {
+            self.stream.end = page.timedOut ? ResolutionEnd::TimedOut : ResolutionEnd::NotFound;
             return;
         }
+        self.stream.playlist = options->playlist;
+        self.stream.effectiveId = options->effectiveId;
         self.stream.end = ResolutionEnd::Found;
         if (self.cancelled)
             return;
         // The length drives the gauge; without it ffmpeg's own Duration line does.
-        const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, link), proxy, settings,
+        const RutubeVideoLink video = effectiveVideoLink(link, options->effectiveId);
+        const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, video), proxy, settings,
                                                 kJsonCapBytes, self.cancelFlag());
         if (const std::optional<RutubeVideoInfo> parsed = videoInfoFromJson(info.body))
             self.stream.durationSeconds = parsed->durationSeconds;
+        // Fetched here, off the window's thread, from the answer that named
+        // them: their addresses may not outlive it.
+        if (settings.save_subtitles && !self.cancelled)
+            self.stream.subtitles = fetchSubtitles(options->captions, settings, self.cancelFlag());
     };
     launch(job);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/rutube_api.h"
+#include "download/subtitle_files.h"
 #include "download/track_descriptor.h"
 #include "settings/app_settings.h"
 
@@ -27,6 +28,12 @@ struct VideoResolution {
     ResolutionEnd end = ResolutionEnd::NotFound;
     QString playlist;            // the HLS master playlist; empty unless Found
     double durationSeconds = 0;  // 0: unknown
+    // The video's own 32-character id as the service named it; empty when it
+    // named none (then the link's id is the video's, unless the link's id is
+    // numeric: such a link is not Found without one).
+    QString effectiveId;
+    // With `save subtitles` on, every caption the answer named, fetched.
+    QList<FetchedSubtitle> subtitles;
 };
 
 // Asks the service where a link's stream is, on a thread of its own, so that

@@ -34,7 +34,7 @@ std::optional<QJsonObject> jsonObject(const QByteArray& json)
 std::optional<RutubeVideoLink> parseRutubeVideoLink(const QString& link)
 {
     static const QRegularExpression expression(
-        QStringLiteral(R"re(/(?:video/private|video|live/video|play/embed|embed)/([0-9a-z]{32})(?=[/?#]|\s*$))re"),
+        QStringLiteral(R"re(/(?:video/private|video|live/video|shorts|play/embed|video/embed|embed)/([0-9a-z]{32}|(?<=embed/)\d+)(?=[/?#]|\s*$))re"),
         QRegularExpression::CaseInsensitiveOption);
     const QString trimmed = link.trimmed();
     const QRegularExpressionMatch match = expression.match(trimmed);
@@ -45,6 +45,17 @@ std::optional<RutubeVideoLink> parseRutubeVideoLink(const QString& link)
     const QUrl url(trimmed);
     parsed.query = url.query(QUrl::FullyEncoded);
     return parsed;
+}
+
+bool RutubeVideoLink::numeric() const
+{
+    return !isRutubeVideoId(id);
+}
+
+bool isRutubeVideoId(const QString& id)
+{
+    static const QRegularExpression expression(QStringLiteral("^[0-9a-z]{32}$"));
+    return expression.match(id).hasMatch();
 }
 
 QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link)
@@ -60,25 +71,71 @@ QString rutubeVideoInfoUrl(const QString& apiPrefix, const RutubeVideoLink& link
     return apiPrefix + QStringLiteral("video/") + link.id + QStringLiteral("/?format=json");
 }
 
-QString hlsPlaylistFromOptions(const QByteArray& json)
+namespace {
+
+QString playlistOf(const QJsonObject& options)
 {
-    const std::optional<QJsonObject> options = jsonObject(json);
-    if (!options)
-        return {};
-    const QJsonObject balancer = options->value(QLatin1String("video_balancer")).toObject();
+    const QJsonObject balancer = options.value(QLatin1String("video_balancer")).toObject();
     for (auto it = balancer.begin(); it != balancer.end(); ++it) {
         const QString address = it.value().toString();
         if (isHttpAddress(address) && QUrl(address).path().endsWith(QLatin1String(".m3u8")))
             return address;
     }
     const QJsonArray live =
-        options->value(QLatin1String("live_streams")).toObject().value(QLatin1String("hls")).toArray();
+        options.value(QLatin1String("live_streams")).toObject().value(QLatin1String("hls")).toArray();
     for (const QJsonValue& stream : live) {
         const QString address = stream.toObject().value(QLatin1String("url")).toString();
         if (isHttpAddress(address))
             return address;
     }
     return {};
+}
+
+QList<RutubeCaption> captionsOf(const QJsonObject& options)
+{
+    QList<RutubeCaption> captions;
+    // Anything but an array of objects with an http(s) "file" names nothing to
+    // fetch: the address is handed to libcurl, which must not read local files.
+    for (const QJsonValue& value : options.value(QLatin1String("captions")).toArray()) {
+        const QJsonObject caption = value.toObject();
+        RutubeCaption parsed;
+        parsed.url = caption.value(QLatin1String("file")).toString();
+        if (!isHttpAddress(parsed.url))
+            continue;
+        parsed.code = caption.value(QLatin1String("code")).toString();
+        parsed.title = caption.value(QLatin1String("langTitle")).toString();
+        captions.append(parsed);
+    }
+    return captions;
+}
+
+}  // namespace
+
+QString hlsPlaylistFromOptions(const QByteArray& json)
+{
+    const std::optional<QJsonObject> options = jsonObject(json);
+    return options ? playlistOf(*options) : QString();
+}
+
+std::optional<RutubeOptions> parseRutubeOptions(const QByteArray& json)
+{
+    const std::optional<QJsonObject> object = jsonObject(json);
+    if (!object)
+        return std::nullopt;
+    RutubeOptions options;
+    options.playlist = playlistOf(*object);
+    const QString effective = object->value(QLatin1String("effective_video")).toString();
+    if (isRutubeVideoId(effective))
+        options.effectiveId = effective;
+    options.captions = captionsOf(*object);
+    return options;
+}
+
+RutubeVideoLink effectiveVideoLink(const RutubeVideoLink& link, const QString& effectiveId)
+{
+    if (effectiveId.isEmpty())
+        return link;
+    return {effectiveId, link.query};
 }
 
 std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json)

@@ -69,6 +69,24 @@ void TThreadGetName::run()
 {
     PageRequest page;
     page.url = m_request.url;
+    if (!m_request.leadUrl.isEmpty()) {
+        PageRequest lead;
+        lead.url = m_request.leadUrl;
+        lead.proxy = m_request.proxy;
+        lead.fallback = ProxyFallback::Direct;
+        lead.userAgent = m_request.userAgent;
+        lead.timeoutSeconds = m_request.timeoutSeconds;
+        lead.capBytes = kJsonCapBytes;  // read whole: a cut JSON answer is no answer
+        lead.cancelled = [this] { return m_cancelled.load(); };
+        const PageResult answer = fetchPage(lead);
+        if (answer.end == PageEnd::Cancelled || m_cancelled)
+            return;
+        page.url = m_request.urlAfterLead ? m_request.urlAfterLead(answer.body) : QString();
+        if (page.url.isEmpty()) {
+            Q_EMIT delivered({});
+            return;
+        }
+    }
     page.proxy = m_request.proxy;
     // Without a proxy of its own the lookup goes straight to the server, whatever
     // proxy the environment names.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The title lookup: the service's track-info page for a track, its title, and
@@ -55,6 +56,12 @@ public:
         // `url` is the JSON video information of today's video links, not a
         // track-info page: read whole, its "title" is the title.
         bool videoInfo = false;
+        // Not empty: fetched first (whole, as JSON), and `urlAfterLead` makes
+        // of its answer the address asked in place of `url`; empty from it
+        // delivers nothing found. A numeric video link is named this way: its
+        // stream options name the video whose information holds the title.
+        QString leadUrl;
+        std::function<QString(const QByteArray& leadAnswer)> urlAfterLead;
         QString userAgent;
         int timeoutSeconds = 4;
     };

@@ -159,6 +159,7 @@ PageResult fetchPage(const PageRequest& request)
         return result;
     }
     result.body = std::move(transfer.body);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
     if (transfer.stopped)
         result.end = PageEnd::Stopped;
     else

@@ -64,6 +64,8 @@ struct PageResult {
     // Failed because the server did not answer in time: no connection, no
     // byte for the time-out, or the deadline passed.
     bool timedOut = false;
+    // The last answer's HTTP status (after redirects); 0 when none came.
+    long httpStatus = 0;
 };
 
 // One GET with the cache bypassed, redirects followed (HTTP and HTTPS only), no

@@ -27,6 +27,7 @@ struct TAppSettings {
     // The HLS variant saved: 0 the best, else the tallest no taller than this
     // many lines (the shortest when none is that low).
     std::uint16_t video_quality = 0;
+    bool save_subtitles = false;  // a video's subtitles are saved beside it
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

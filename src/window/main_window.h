@@ -305,6 +305,7 @@ public:
     void chk_name_detectClick();
     void chk_autodownloadClick();
     void chk_queue_linksClick();
+    void chk_save_subtitlesClick();
     void se_timeoutChange();
     void se_download_triesChange();
     void se_hls_connectionsChange();
@@ -460,6 +461,7 @@ public:
     QCheckBox* chk_name_detect = nullptr;
     QCheckBox* chk_autodownload = nullptr;
     QCheckBox* chk_queue_links = nullptr;
+    QCheckBox* chk_save_subtitles = nullptr;
     QComboBox* cb_lng = nullptr;
     QCheckBox* chk_sysload = nullptr;
     QCheckBox* chk_debug_mode = nullptr;

@@ -294,6 +294,8 @@ void Tfrm_main::Create_controls()
     for (const int height : {1080, 720, 480, 360})
         cmb_video_quality->addItem(QString::number(height), height);
     lbl_video_quality->setBuddy(cmb_video_quality);
+    chk_save_subtitles = named<QCheckBox>("chk_save_subtitles", QStringLiteral("Subtitles"), ts_main);
+    chk_save_subtitles->setToolTip(QStringLiteral("Save the subtitles of a video beside it"));
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -325,7 +327,14 @@ void Tfrm_main::Create_controls()
     languageRow->addStretch(1);
     mainGrid->addLayout(languageRow, 5, 0);
     mainGrid->addWidget(chk_sysload, 5, 1);
-    mainGrid->addWidget(chk_debug_mode, 6, 1);
+    // Subtitles share the debug mode's row: one more row does not fit the
+    // window's default height.
+    auto* debugRow = new QHBoxLayout;
+    debugRow->setSpacing(0);  // the check boxes keep margins of their own
+    debugRow->addWidget(chk_debug_mode);
+    debugRow->addWidget(chk_save_subtitles);
+    debugRow->addStretch(1);
+    mainGrid->addLayout(debugRow, 6, 1);
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(lbl_download_timeout);
     timeoutRow->addWidget(se_timeout);
@@ -334,7 +343,6 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(se_download_tries);
     // The video quality shares the time-out's row: one more row does not fit
     // the window's default height, and no other row has room for it.
-    timeoutRow->addSpacing(8);
     timeoutRow->addWidget(lbl_video_quality);
     timeoutRow->addWidget(cmb_video_quality);
     timeoutRow->addStretch(1);

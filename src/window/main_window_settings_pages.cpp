@@ -70,6 +70,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onClick(chk_name_detect, [this] { chk_name_detectClick(); });
     on.onClick(chk_autodownload, [this] { chk_autodownloadClick(); });
     on.onClick(chk_queue_links, [this] { chk_queue_linksClick(); });
+    on.onClick(chk_save_subtitles, [this] { chk_save_subtitlesClick(); });
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
     on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
@@ -125,6 +126,7 @@ void Tfrm_main::ts_mainShow()
     chk_name_detect->setChecked(AppSettings.auto_name_detection);
     chk_autodownload->setChecked(AppSettings.auto_start_downloading);
     chk_queue_links->setChecked(AppSettings.queue_links);
+    chk_save_subtitles->setChecked(AppSettings.save_subtitles);
     se_timeout->setValue(AppSettings.timeout);
     se_download_tries->setValue(AppSettings.tries);
     se_hls_connections->setValue(AppSettings.hls_connections);
@@ -249,6 +251,11 @@ void Tfrm_main::chk_queue_linksClick()
 {
     AppSettings.queue_links = chk_queue_links->isChecked();
     Set_busy_buttons(Download_busy());
+}
+
+void Tfrm_main::chk_save_subtitlesClick()
+{
+    AppSettings.save_subtitles = chk_save_subtitles->isChecked();
 }
 
 void Tfrm_main::se_timeoutChange()

@@ -159,6 +159,21 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
     request.videoInfo = !video.isEmpty();
     request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, {}})
                                     : trackInfoUrl(AppSettings.track_info_prefix, id);
+    // The stream options name the video's own id first: a numeric embed id
+    // has no video information of its own (without that id nothing is
+    // found), and a link's 32-character id may stand for another video (an
+    // answer that names none leaves the link's).
+    if (const std::optional<RutubeVideoLink> parsed = parseRutubeVideoLink(link); request.videoInfo && parsed) {
+        const QString prefix = AppSettings.api_prefix;
+        const QString fallback = parsed->numeric() ? QString() : request.url;
+        request.leadUrl = rutubeOptionsUrl(prefix, *parsed);
+        request.urlAfterLead = [prefix, fallback](const QByteArray& options) {
+            const std::optional<RutubeOptions> answer = parseRutubeOptions(options);
+            return answer && !answer->effectiveId.isEmpty()
+                       ? rutubeVideoInfoUrl(prefix, {answer->effectiveId, {}})
+                       : fallback;
+        };
+    }
     request.userAgent = AppSettings.user_agent;
     request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
     return request;

@@ -1,11 +1,13 @@
 // The JSON API's answers read as any bytes: a playlist is only ever an http(s)
 // address with a host that stands in the answer, a length is never negative nor
-// infinite, and the title of both readers is the same. The same bytes as a
-// video link give an id of the documented form. Built as a libFuzzer target
+// infinite, and the title of both readers is the same; the video's own id is
+// of its form and every subtitle an http(s) address whose file stays beside
+// the video. The same bytes as a video link give an id of the documented form. Built as a libFuzzer target
 // with Clang (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary
 // test.
 
 #include "download/rutube_api.h"
+#include "download/subtitle_files.h"
 #include "fuzz_support.h"
 #include "naming/title_lookup.h"
 
@@ -42,7 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail(kTarget, "an answer read by one reader and not by another");
     }
 
-    static const QRegularExpression idForm(QStringLiteral("^[0-9a-z]{32}$"));
+    static const QRegularExpression idForm(QStringLiteral("^(?:[0-9a-z]{32}|[0-9]+)$"));
+    if (const std::optional<RutubeOptions> options = parseRutubeOptions(json)) {
+        if (options->playlist != playlist)
+            fuzz::fail(kTarget, "the two readers of the playlist disagree", options->playlist);
+        if (!options->effectiveId.isEmpty() && !isRutubeVideoId(options->effectiveId))
+            fuzz::fail(kTarget, "a video id of another form", options->effectiveId);
+        for (const RutubeCaption& caption : options->captions) {
+            const QUrl url(caption.url, QUrl::StrictMode);
+            if (!url.isValid() || url.host().isEmpty()
+                || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+                fuzz::fail(kTarget, "a subtitle that is no http(s) address", caption.url);
+            const QString file = subtitleFilePath(QStringLiteral("/v/clip.mp4"), caption.code, caption.url);
+            if (!file.startsWith(QStringLiteral("/v/clip.")) || file.count(u'/') != 2 || file.contains(u'\0'))
+                fuzz::fail(kTarget, "a subtitle file outside the video's folder", file);
+        }
+    } else if (!playlist.isEmpty()) {
+        fuzz::fail(kTarget, "an answer read by one reader and not by another");
+    }
+
     if (const std::optional<RutubeVideoLink> link = parseRutubeVideoLink(QString::fromUtf8(json))) {
         if (!idForm.match(link->id).hasMatch())
             fuzz::fail(kTarget, "a video id of another form", link->id);

@@ -137,7 +137,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
     writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
              "sniff rutube video links=1\n"
              "popup on link=1\nrun with system=1\nauto name detection=1\nauto start downloading=1\n"
-             "timeout=45\ntries=150\n[Other]\ndebug mode=1\n");
+             "save subtitles=1\ntimeout=45\ntries=150\n[Other]\ndebug mode=1\n");
     openShown();
     // Nothing is loaded before the page is shown: the autostart entry is not written yet.
     EXPECT_FALSE(window->chk_sysload->isChecked());
@@ -159,6 +159,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
         {"chk_name_detect", &TAppSettings::auto_name_detection},
         {"chk_autodownload", &TAppSettings::auto_start_downloading},
         {"chk_queue_links", &TAppSettings::queue_links},
+        {"chk_save_subtitles", &TAppSettings::save_subtitles},
     };
     for (const auto& b : boxes)
         EXPECT_TRUE(control<QCheckBox>(b.box)->isChecked()) << b.box;
@@ -194,7 +195,8 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 
     shutDown();
     const QByteArray ini = readIni();
-    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "popup on link=0", "run with system=1",
+    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "popup on link=0", "save subtitles=0",
+                             "run with system=1",
                              "debug mode=1", "timeout=45", "tries=150"})
         EXPECT_TRUE(iniHas(ini, line)) << line << "\n" << ini.toStdString();
 }

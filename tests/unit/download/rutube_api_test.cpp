@@ -1,5 +1,11 @@
 #include "download/rutube_api.h"
 
+#include "core/link_classifier.h"
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
+
+#include "qstring_printing.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,17 +22,29 @@ struct LinkCase {
 
 class RutubeVideoLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(RutubeVideoLinkTest, IdAndQuery)
+// The link as the download reads it, and as the built-in pattern table sees
+// it: its kind, and the id in the kind's first group.
+TEST_P(RutubeVideoLinkTest, IdQueryKindAndGroup)
 {
     const LinkCase& c = GetParam();
-    const std::optional<RutubeVideoLink> link = parseRutubeVideoLink(QString::fromUtf8(c.link));
+    const QString text = QString::fromUtf8(c.link);
+    const std::optional<RutubeVideoLink> link = parseRutubeVideoLink(text);
+    const LinkPatternTable table = LinkPatternTable::builtIn();
+    const LinkMatch match = classifyTypedLink(table, text);
+    RegexMatcher matcher(table.expressionOf(kKindRutubeVideo));
+    matcher.setSubject(text);
     if (*c.id == '\0') {
         EXPECT_FALSE(link.has_value()) << c.link;
+        EXPECT_NE(match.kind, QString(kKindRutubeVideo)) << c.link;
         return;
     }
     ASSERT_TRUE(link.has_value()) << c.link;
     EXPECT_EQ(link->id, QString::fromUtf8(c.id));
     EXPECT_EQ(link->query, QString::fromUtf8(c.query));
+    EXPECT_EQ(link->numeric(), !isRutubeVideoId(link->id)) << c.link;
+    EXPECT_EQ(match.kind, QString(kKindRutubeVideo)) << c.link;
+    ASSERT_TRUE(matcher.match()) << c.link;
+    EXPECT_EQ(matcher.group(1), link->id) << c.link;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "0123456789abcdef0123456789abcdef", ""},
                       LinkCase{"  https://rutube.ru/embed/0123456789abcdef0123456789abcdef\n",
                                "0123456789abcdef0123456789abcdef", ""},
+                      LinkCase{"https://rutube.ru/shorts/0123456789abcdef0123456789abcdef/",
+                               "0123456789abcdef0123456789abcdef", ""},
+                      LinkCase{"https://rutube.ru/video/embed/0123456789abcdef0123456789abcdef",
+                               "0123456789abcdef0123456789abcdef", ""},
+                      // The embed forms with the service's numeric id.
+                      LinkCase{"https://rutube.ru/play/embed/6722881", "6722881", ""},
+                      LinkCase{"https://rutube.ru/play/embed/6722881/?p=Tok&t=12", "6722881", "p=Tok&t=12"},
+                      LinkCase{"https://rutube.ru/video/embed/6722881?autoplay=1", "6722881", "autoplay=1"},
+                      LinkCase{"http://rutube.ru/embed/42#t=5", "42", ""},
+                      // A numeric id is an embed link's only: no page, short or
+                      // private video has one; digits run into letters are no id.
+                      LinkCase{"https://rutube.ru/video/6722881/", "", ""},
+                      LinkCase{"https://rutube.ru/shorts/6722881/", "", ""},
+                      LinkCase{"https://rutube.ru/video/private/6722881/?p=x", "", ""},
+                      LinkCase{"https://rutube.ru/play/embed/6722881abc", "", ""},
+                      LinkCase{"https://rutube.ru/play/embed/", "", ""},
+                      LinkCase{"https://rutube.ru/shorts/0123456789abcdef0123456789abcde/", "", ""},
                       // 31 and 33 characters are no id.
                       LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcde/", "", ""},
                       LinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcdef0/", "", ""},
@@ -100,6 +135,76 @@ TEST(RutubeVideoInfo, TitleAndDuration)
     EXPECT_TRUE(bare->title.isEmpty());
     EXPECT_EQ(bare->durationSeconds, 0);
     EXPECT_FALSE(videoInfoFromJson("not json").has_value());
+}
+
+// What the stream options say beyond the playlist: the video's own id, and
+// the subtitles worth fetching.
+struct ReadCase {
+    const char* name;
+    const char* json;
+    const char* effectiveId;  // empty: none
+    QStringList captions;     // "code url" of each caption kept
+};
+
+class RutubeOptionsTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RutubeOptionsTest, EffectiveIdAndCaptions)
+{
+    const ReadCase& c = GetParam();
+    const std::optional<RutubeOptions> options = parseRutubeOptions(QByteArray(c.json));
+    ASSERT_TRUE(options.has_value()) << c.name;
+    EXPECT_EQ(options->playlist, u"https://b.example/m.m3u8"_s) << c.name;
+    EXPECT_EQ(options->effectiveId, QString::fromUtf8(c.effectiveId)) << c.name;
+    QStringList captions;
+    for (const RutubeCaption& caption : options->captions)
+        captions << caption.code + u' ' + caption.url;
+    EXPECT_EQ(captions, c.captions) << c.name;
+}
+
+#define KOVINTA_OPTIONS(more) R"({"video_balancer":{"m3u8":"https://b.example/m.m3u8"})" more "}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RutubeOptionsTest,
+    ::testing::Values(
+        ReadCase{"effective id and two captions",
+                 KOVINTA_OPTIONS(R"(,"effective_video":"9f8e7d6c5b4a39281706f5e4d3c2b1a0","captions":[
+                     {"code":"ru","file":"https://s.example/ru.vtt?t=1","langTitle":"Русский"},
+                     {"code":"en","file":"http://s.example/en.srt"}])"),
+                 "9f8e7d6c5b4a39281706f5e4d3c2b1a0",
+                 {u"ru https://s.example/ru.vtt?t=1"_s, u"en http://s.example/en.srt"_s}},
+        ReadCase{"nothing more", KOVINTA_OPTIONS(""), "", {}},
+        ReadCase{"effective id too short", KOVINTA_OPTIONS(R"(,"effective_video":"9f8e7d6c5b4a39281706f5e4d3c2b1a")"), "",
+                 {}},
+        ReadCase{"effective id with capitals", KOVINTA_OPTIONS(R"(,"effective_video":"9F8E7D6C5B4A39281706F5E4D3C2B1A0")"),
+                 "", {}},
+        ReadCase{"effective id a path", KOVINTA_OPTIONS(R"(,"effective_video":"../9f8e7d6c5b4a39281706f5e4d3c2b1a0")"), "",
+                 {}},
+        ReadCase{"effective id a number", KOVINTA_OPTIONS(R"(,"effective_video":6722881)"), "", {}},
+        ReadCase{"captions not an array", KOVINTA_OPTIONS(R"(,"captions":{"code":"ru","file":"https://s.example/ru.vtt"})"),
+                 "", {}},
+        // Only a caption with an http(s) file is kept; the code is kept as
+        // given (the file name makes it safe).
+        ReadCase{"broken captions",
+                 KOVINTA_OPTIONS(R"(,"captions":["ru",null,{"code":"ru"},{"code":"de","file":""},
+                     {"code":"fr","file":"file:///etc/passwd.vtt"},{"code":"it","file":"/relative.vtt"},
+                     {"code":"es","file":"ftp://s.example/es.vtt"},{"code":"x","file":42},
+                     {"file":"https://s.example/none.vtt"},{"code":"../a b","file":"https://s.example/odd.vtt"}])"),
+                 "", {u" https://s.example/none.vtt"_s, u"../a b https://s.example/odd.vtt"_s}}));
+
+#undef KOVINTA_OPTIONS
+
+TEST(RutubeOptionsAnswer, NotAnObjectIsNoAnswerAndTheVideoIdReplacesTheLinks)
+{
+    EXPECT_FALSE(parseRutubeOptions("<html>502</html>").has_value());
+    EXPECT_FALSE(parseRutubeOptions("[]").has_value());
+
+    const RutubeVideoLink numeric{u"6722881"_s, u"p=x"_s};
+    EXPECT_TRUE(numeric.numeric());
+    EXPECT_FALSE((RutubeVideoLink{kId, {}}).numeric());
+    const RutubeVideoLink video = effectiveVideoLink(numeric, kId);
+    EXPECT_EQ(video.id, kId);
+    EXPECT_EQ(video.query, u"p=x"_s);
+    EXPECT_EQ(effectiveVideoLink(numeric, {}).id, u"6722881"_s);
 }
 
 }  // namespace

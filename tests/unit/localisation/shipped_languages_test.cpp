@@ -57,6 +57,7 @@ TEST(ShippedLanguages, RussianForEveryTextOfTheWindow)
         u"lbl_video_quality-Caption"_s, u"cmb_video_quality-Hint"_s,
         u"cmb_video_quality-Items(0).Strings"_s,
         u"chk_wget_speed_limit-Caption"_s,
+        u"chk_save_subtitles-Caption"_s, u"chk_save_subtitles-Hint"_s, u"chk_wget_speed_limit-Caption"_s,
         u"lbl_speed-Caption"_s, u"lbledt_flash-EditLabel.Caption"_s, u"lbledt_player-EditLabel.Caption"_s,
         u"chk_proxy-Caption"_s, u"lblProxyType-Caption"_s, u"lblProxyAddress-Caption"_s,
         u"lblProxyPort-Caption"_s, u"lblProxyUsername-Caption"_s, u"lblProxyPassword-Caption"_s,

@@ -69,6 +69,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(run_with_system)
     KOVINTA_FIELD(auto_name_detection)
     KOVINTA_FIELD(auto_start_downloading)
+    KOVINTA_FIELD(save_subtitles)
     KOVINTA_FIELD(timeout)
     KOVINTA_FIELD(tries)
     KOVINTA_FIELD(hls_connections)

@@ -1,0 +1,103 @@
+#include "download/subtitle_files.h"
+
+#include "naming/file_names.h"
+#include "naming/proxy_string.h"
+#include "naming/web_page.h"
+#include "settings/app_settings.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+// Letters, digits, '-' and '_' of `text`, at most `limit` of them: a code or an
+// extension from the service never carries a path separator, a dot or a
+// control character into a file name.
+QString fileNameSafe(const QString& text, qsizetype limit)
+{
+    QString safe;
+    for (const QChar c : text) {
+        if (safe.size() >= limit)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_')
+            safe += c;
+    }
+    return safe;
+}
+
+QString failureOf(const PageResult& page)
+{
+    switch (page.end) {
+    case PageEnd::TooLarge:
+        return QStringLiteral("larger than %1 bytes").arg(kSubtitleCapBytes);
+    case PageEnd::Cancelled:
+        return QStringLiteral("cancelled");
+    case PageEnd::Failed:
+        return page.timedOut ? QStringLiteral("no answer in time") : QStringLiteral("no connection");
+    case PageEnd::Complete:
+    case PageEnd::Stopped:
+        break;
+    }
+    if (page.httpStatus < 200 || page.httpStatus > 299)
+        return QStringLiteral("HTTP %1").arg(page.httpStatus);
+    if (page.body.isEmpty())
+        return QStringLiteral("empty file");
+    return {};
+}
+
+}  // namespace
+
+QList<FetchedSubtitle> fetchSubtitles(const QList<RutubeCaption>& captions, const TAppSettings& settings,
+                                      const std::function<bool()>& cancelled)
+{
+    QList<FetchedSubtitle> fetched;
+    const QString proxy = Proxy_string(settings);
+    for (const RutubeCaption& caption : captions) {
+        if (cancelled && cancelled())
+            break;
+        FetchedSubtitle subtitle;
+        subtitle.caption = caption;
+        PageResult page = Get_page_result(caption.url, proxy, settings, kSubtitleCapBytes, cancelled);
+        subtitle.failure = failureOf(page);
+        if (subtitle.failure.isEmpty())
+            subtitle.body = std::move(page.body);
+        fetched.append(subtitle);
+    }
+    return fetched;
+}
+
+QString subtitleFilePath(const QString& videoFile, const QString& code, const QString& url)
+{
+    QString stem = videoFile;
+    if (stem.endsWith(QLatin1String(".mp4")))
+        stem.chop(4);
+    QString language = fileNameSafe(code, 16);
+    if (language.isEmpty())
+        language = QStringLiteral("und");
+    const QString served = QUrl(url).path().section(u'/', -1);
+    const qsizetype dot = served.lastIndexOf(u'.');
+    QString extension = dot < 0 ? QString() : fileNameSafe(served.mid(dot + 1), 8).toLower();
+    if (extension.isEmpty())
+        extension = QStringLiteral("txt");
+    return stem + u'.' + language + u'.' + extension;
+}
+
+SavedSubtitle saveSubtitle(const QString& videoFile, const FetchedSubtitle& subtitle, bool keepExisting)
+{
+    SavedSubtitle saved;
+    const QString wanted = subtitleFilePath(videoFile, subtitle.caption.code, subtitle.caption.url);
+    if (keepExisting && QFileInfo(wanted).isFile()) {
+        saved.path = wanted;
+        return saved;
+    }
+    const QString path = Unused_file_path(wanted);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(subtitle.body) != subtitle.body.size() || !file.commit()) {
+        saved.error = path + QStringLiteral(": ") + file.errorString();
+        return saved;
+    }
+    saved.path = path;
+    return saved;
+}
