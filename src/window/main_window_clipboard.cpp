@@ -22,7 +22,7 @@ bool clipboardWatchWantedNow()
 {
     const SniffSwitches sniff{AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
                               AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
-                              AppSettings.sniff_rutube_video_links};
+                              AppSettings.sniff_rutube_video_links, AppSettings.sniff_rutube_list_links};
     return clipboardWatchWanted(sniff, RunState.clipboard_watch_failed);
 }
 
@@ -39,7 +39,8 @@ void Tfrm_main::Register_clipboard_viewer()
     if (m_clipboard->start([this] { Clipboard_changed(); }))
         return;
     RunState.clipboard_watch_failed = true;
-    for (QCheckBox* box : {chk_sniff_rutube, chk_sniff_http, chk_sniff_rtmp, chk_sniff_xml, chk_sniff_rutube_video}) {
+    for (QCheckBox* box : {chk_sniff_rutube, chk_sniff_http, chk_sniff_rtmp, chk_sniff_xml, chk_sniff_rutube_video,
+                            chk_sniff_rutube_list}) {
         box->setChecked(false);
         box->setEnabled(false);
     }
