@@ -301,6 +301,9 @@ private:
     QString m_listLink;      // the list being read or asked about
     QString m_listSaveName;  // where its videos go
     bool m_listAsking = false;  // the confirmation is up
+    // Lists requested while one is read or asked about: link and save name.
+    QList<std::pair<QString, QString>> m_listsWaiting;
+    void Next_list();
 
 public:
 

@@ -99,7 +99,9 @@ void Tfrm_main::Clipboard_changed()
         Arm_autoname();
     // Into the save field's folder, named after the link: the title the
     // lookup finds belongs to the link field, not to this entry.
-    if (actions.queueLink && Is_list_link(*text)) {
+    // A list always goes to the queue: "queue links" decides only about
+    // single links found while busy.
+    if (state.autoStartDownloading && state.downloadRunning && Is_list_link(*text)) {
         Request_list(*text, edt_savename->currentText());
     } else if (actions.queueLink) {
         Queue_link(*text, directoryPart(edt_savename->currentText()));

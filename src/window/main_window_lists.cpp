@@ -40,8 +40,12 @@ void Tfrm_main::Request_list(const QString& link, const QString& save_name)
         Log(Msg::InvalidLink);
         return;
     }
-    if (Reading_list())
-        return;  // one list at a time; Stop ends it
+    if (Reading_list()) {
+        // One list at a time: this one follows.
+        m_listsWaiting.append({link, save_name});
+        Log(Text(Msg::QueueAdded).arg(trimBlanksAndControls(link)));
+        return;
+    }
     m_listLink = trimBlanksAndControls(link);
     // A file name typed in the field is no name for a list's videos: its folder is.
     m_listSaveName = save_name.contains(QLatin1Char('/')) ? save_name : m_options.folder.saveDir;
@@ -51,6 +55,7 @@ void Tfrm_main::Request_list(const QString& link, const QString& save_name)
 
 bool Tfrm_main::Stop_list()
 {
+    m_listsWaiting.clear();
     if (!m_listReader->cancel())
         return false;
     Log(Msg::OperationCanceled);
@@ -63,10 +68,13 @@ void Tfrm_main::List_read(const RutubeListRead& read)
     Set_busy_buttons(Download_busy());
     for (const ListLogLine& line : listEndLines(read, std::max(1, int(AppSettings.get_name_timeout))))
         Log(line.arguments.isEmpty() ? Text(line.id) : Text(line.id).arg(line.arguments.first()));
-    if (read.end == ListEnd::Cancelled || read.videos.isEmpty())
+    if (read.end == ListEnd::Cancelled || read.videos.isEmpty()) {
+        Next_list();
         return;
+    }
     if (read.videos.size() <= kListConfirmAbove) {
         Queue_list_videos(read.videos, m_listSaveName);
+        Next_list();
         return;
     }
     // Not modal to the application: the downloads under way go on reporting
@@ -84,8 +92,17 @@ void Tfrm_main::List_read(const RutubeListRead& read)
         m_listAsking = false;
         if (answer == QMessageBox::Yes)
             Queue_list_videos(videos, saveName);
+        Next_list();
     });
     box->open();
+}
+
+void Tfrm_main::Next_list()
+{
+    if (m_listsWaiting.isEmpty() || Reading_list())
+        return;
+    const auto [link, saveName] = m_listsWaiting.takeFirst();
+    Request_list(link, saveName);
 }
 
 void Tfrm_main::Queue_list_videos(const QList<RutubeListVideo>& videos, const QString& save_name)
