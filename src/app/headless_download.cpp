@@ -144,7 +144,8 @@ public:
     {
         m_interrupted = true;
         if (!m_engine.busy()) {
-            m_listReader.cancel();
+            if (m_listReader.cancel())
+                m_logger.message(Msg::OperationCanceled);
             finish(kExitInterrupted);
             return;
         }

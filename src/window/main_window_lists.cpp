@@ -24,8 +24,8 @@ void Tfrm_main::Connect_list_handlers()
 
 bool Tfrm_main::Is_list_link(const QString& link)
 {
-    const int index = Check_is_link(link);
-    return index >= 0 && LinkPatternTable->name(index) == kKindRutubeList;
+    // Without the debug lines: the request that follows logs its own.
+    return classifyTypedLink(*LinkPatternTable, link).kind == kKindRutubeList;
 }
 
 bool Tfrm_main::Reading_list() const
