@@ -5,6 +5,7 @@
 #include "fake_service.h"
 #include "kovinta_process.h"
 #include "local_peers.h"
+#include "qstring_printing.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)
     EXPECT_EQ(run.exitCode, 0) << out;
     EXPECT_TRUE(run.out.contains(u"[*] Videos found in the list: 3"_s)) << out;
     EXPECT_EQ(run.out.count(u"[*] Download complete."_s), 3) << out;
-    EXPECT_EQ(savedFiles(), (QStringList{videoId(3) + u".mp4"_s, u"First_clip.mp4"_s, u"Second.mp4"_s})) << out;
+    EXPECT_EQ(savedFiles(), (QStringList{u"First_clip.mp4"_s, u"Second.mp4"_s, videoId(3) + u".mp4"_s})) << out;
     for (const QString& file : savedFiles())
         EXPECT_NEAR(peers::probeDuration(saveDir + file), kSeconds, 0.5) << file.toStdString();
 }
