@@ -3,12 +3,14 @@
 #include "app/command_line.h"
 #include "app/signal_quit.h"
 #include "core/app_error.h"
+#include "core/link_classifier.h"
 #include "core/clipboard_rules.h"
 #include "core/link_patterns.h"
 #include "core/logger.h"
 #include "core/program_folder.h"
 #include "core/version.h"
 #include "download/download_engine.h"
+#include "download/rutube_list_reader.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 #include "settings/secret_box.h"
@@ -96,6 +98,12 @@ public:
                 linkEnded(kExitFailed);
         });
         m_engine.setProgramDir(m_folder.dir);
+        for (const QString& link : m_command.links)
+            m_links.append({link, {}});
+        connect(&m_listReader, &RutubeListReader::reading, this, [this](const QString& name) {
+            m_logger.message(Msg::ListReading, {name.isEmpty() ? m_listLink : name});
+        });
+        connect(&m_listReader, &RutubeListReader::finished, this, &HeadlessRun::listRead);
     }
 
     ~HeadlessRun() override
@@ -136,6 +144,8 @@ public:
     {
         m_interrupted = true;
         if (!m_engine.busy()) {
+            if (m_listReader.cancel())
+                m_logger.message(Msg::OperationCanceled);
             finish(kExitInterrupted);
             return;
         }
@@ -164,11 +174,12 @@ private:
     {
         if (m_finished)
             return;  // a signal came first
-        if (m_next >= m_command.links.size()) {
+        if (m_next >= m_links.size()) {
             finish(m_status);
             return;
         }
-        const QString& link = m_command.links.at(m_next++);
+        const Link item = m_links.at(m_next++);
+        const QString& link = item.link;
         // The window's link field takes no more than this; cut, the link would
         // name another file.
         if (link.size() > kMaxClipboardLinkLength) {
@@ -179,11 +190,16 @@ private:
         // As for any command-line program, a relative NAME is relative to the
         // working folder. Without one, the most recent folder, as the window
         // proposes it.
-        const QString saveName = m_command.saveGiven ? absoluteSaveName(m_command.saveName)
-                                 : m_history.isEmpty() ? m_folder.saveDir
-                                                       : m_history.first();
+        const QString saveName = !item.saveName.isEmpty() ? item.saveName
+                                 : m_command.saveGiven    ? absoluteSaveName(m_command.saveName)
+                                 : m_history.isEmpty()    ? m_folder.saveDir
+                                                          : m_history.first();
         DownloadEngine::RequestEnd end = DownloadEngine::RequestEnd::NotStarted;
         try {
+            if (classifyTypedLink(m_patterns, link).kind == kKindRutubeList) {
+                readList(link, saveName);
+                return;
+            }
             end = m_engine.request(link, saveName, m_patterns, m_folder.saveDir);
         } catch (const AppError& error) {
             logError(error.message());
@@ -196,6 +212,36 @@ private:
             linkEnded(kExitBadRequest);
         else if (end == DownloadEngine::RequestEnd::NotStarted)
             linkEnded(kExitFailed);
+    }
+
+    // A list's videos are downloaded in its place, one after another, each
+    // under its title in the folder of `saveName`.
+    void readList(const QString& link, const QString& saveName)
+    {
+        const std::optional<RutubeListLink> list = parseRutubeListLink(link);
+        if (!list) {
+            m_logger.message(Msg::InvalidLink);
+            linkEnded(kExitBadRequest);
+            return;
+        }
+        m_listLink = trimBlanksAndControls(link);
+        m_listSaveName = saveName;
+        m_listReader.read(*list, AppSettings);
+    }
+
+    void listRead(const RutubeListRead& read)
+    {
+        for (const ListLogLine& line : listEndLines(read, std::max(1, int(AppSettings.get_name_timeout))))
+            m_logger.message(line.id, line.arguments);
+        if (read.end == ListEnd::Cancelled || read.videos.isEmpty()) {
+            linkEnded(kExitFailed);
+            return;
+        }
+        qsizetype at = m_next;
+        for (const RutubeListVideo& video : read.videos)
+            m_links.insert(at++, {video.link, Join_save_path(rutubeListVideoFileName(video), m_listSaveName)});
+        // The list itself is read; its videos decide the status.
+        linkEnded(kExitComplete);
     }
 
     void toolEnded(DownloadOutcome outcome)
@@ -230,10 +276,18 @@ private:
     SecretBox m_secrets;
     Logger m_logger;
     DownloadEngine m_engine;
+    RutubeListReader m_listReader;
+    QString m_listLink;      // the list being read, for its log line
+    QString m_listSaveName;  // and where its videos go
+    struct Link {
+        QString link;
+        QString saveName;  // empty: as the command line says
+    };
+    QList<Link> m_links;  // the command line's, a list's videos in its place
     LinkPatternTable m_patterns;
     QStringList m_loadedHistory;  // as read at start, for the merge at saving
     QStringList m_history;
-    qsizetype m_next = 0;  // the next link to download
+    qsizetype m_next = 0;  // the next of m_links
     int m_status = kExitComplete;
     bool m_interrupted = false;
     bool m_finished = false;

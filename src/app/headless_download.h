@@ -12,8 +12,8 @@ inline constexpr int kExitInterrupted = 130;
 // window or a display platform, with the settings and the link patterns as the
 // window reads them. The download is requested as the Download button does, the
 // save field holding NAME (relative to the working folder), else the most
-// recent folder; several links are downloaded in turn, each tried. Every log
-// line goes to standard output as it is logged, a tool
+// recent folder; several links are downloaded in turn, each tried, a list
+// link's videos in its place. Every log line goes to standard output as it is logged, a tool
 // that cannot start is reported on standard error. Ends with the download;
 // SIGINT, SIGTERM and SIGHUP stop the tool first. Of the settings, only the
 // recent folders are written back.

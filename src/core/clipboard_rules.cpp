@@ -2,7 +2,7 @@
 
 bool clipboardWatchWanted(const SniffSwitches& sniff, bool watchFailed)
 {
-    return !watchFailed && (sniff.rutube || sniff.xml || sniff.http || sniff.rtmp || sniff.rutubeVideo);
+    return !watchFailed && (sniff.rutube || sniff.xml || sniff.http || sniff.rtmp || sniff.rutubeVideo || sniff.rutubeList);
 }
 
 bool clipboardTextTakeable(const QString& text)

@@ -13,8 +13,9 @@ constexpr const char16_t* kBuiltInEntries[] = {
     uR"re(exp_http_link ^\s*(?:http://)?video-\d{1,2}-\d{1,2}\.rutube\.ru/.+/movies/(.+)-\d{1,}\.(flv|iflv|mp4).+$)re",
     uR"re(exp_rtmp_link ^\s*(rtmp://video-\d{1,3}-\d{1,3}\.rutube\.ru:?\d{0,5}/)(rutube_vod_\d{1,2}(?:/_definst_)?/|vod/|rutube/)(mp4:.+/([a-z0-9]+)\.mp4.+)$)re",
     uR"re(exp_xml_link ^\s*(?:http://)?bl\d?.rutube.ru/(.+)\.(?:xml|flv|iflv|mp4)\s*$)re",
-    // Last, so that the four older kinds classify as they always have.
+    // After the four older kinds, so that they classify as they always have.
     uR"re(exp_rutube_video ^\s*https?://rutube\.ru/(?:video/private/|video/|live/video/|shorts/|play/embed/|video/embed/|embed/)([0-9a-z]{32}|(?<=embed/)\d+)(?:[/?#].*)?\s*$)re",
+    uR"re(exp_rutube_list ^\s*https?://rutube\.ru/(?:plst/\d+|channel/\d+(?:/videos)?|video/person/\d+|tags/video/\d+|metainfo/tv/\d+)/?(?:[?#].*)?\s*$)re",
 };
 
 qsizetype sortedPosition(const QStringList& names, const QString& kind, bool* found)
@@ -117,6 +118,8 @@ void fillSniffedKinds(SniffedKinds& kinds, const SniffSwitches& switches)
         kinds.add(kKindXmlLink);
     if (switches.rutubeVideo)
         kinds.add(kKindRutubeVideo);
+    if (switches.rutubeList)
+        kinds.add(kKindRutubeList);
 }
 
 LinkPatternTable parseLinkPatterns(const QByteArray& text)

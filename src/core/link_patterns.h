@@ -14,6 +14,9 @@ inline constexpr QLatin1String kKindXmlLink("exp_xml_link");          // a track
 // Today's video page (video/<id>/, private, live, embedded): resolved through the
 // service's JSON API to an HLS stream that ffmpeg saves.
 inline constexpr QLatin1String kKindRutubeVideo("exp_rutube_video");
+// A list of videos (playlist, channel, a person's videos, tag, TV series): its
+// pages are read through the JSON API and every video goes to the queue.
+inline constexpr QLatin1String kKindRutubeList("exp_rutube_list");
 
 // The user's pattern file in the program folder.
 inline constexpr QLatin1String kLinkPatternFileName("regexp.txt");
@@ -24,7 +27,7 @@ inline constexpr QLatin1String kLinkPatternFileName("regexp.txt");
 class LinkPatternTable final {
 public:
     // The built-in entries, in classification order: track page, HTTP, RTMP,
-    // descriptor, then today's video page.
+    // descriptor, today's video page, then a list of videos.
     static LinkPatternTable builtIn();
 
     void append(const QString& entry) { m_entries.append(entry); }
@@ -79,6 +82,7 @@ struct SniffSwitches {
     bool rtmp = false;
     bool xml = false;
     bool rutubeVideo = false;
+    bool rutubeList = false;
 };
 
 // Adds the kind of every switch that is on.

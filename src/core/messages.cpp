@@ -131,6 +131,13 @@ constexpr Entry kCatalogue[] = {
     {Msg::QueueAdded, u"[*] Added to the queue: %1", u"[*] Добавлено в очередь: %1"},
     {Msg::QueueFileDamaged, u"[Warning] The queue file was damaged; it was set aside as %1.",
      u"[Уведомление] Файл очереди повреждён; он отложен как %1."},
+    {Msg::ListReading, u"[*] Reading the list %1...", u"[*] Чтение списка %1..."},
+    {Msg::ListFound, u"[*] Videos found in the list: %1", u"[*] Найдено видео в списке: %1"},
+    {Msg::ListCut, u"[Warning] The list holds more videos; only the first %1 are taken.",
+     u"[Уведомление] В списке больше видео; взяты только первые %1."},
+    {Msg::ListPageFailed, u"[Error] A page of the list could not be read (%1); the list ends with the videos found before it.",
+     u"[Ошибка] Не удалось прочитать страницу списка (%1); список заканчивается найденными до неё видео."},
+    {Msg::ListConfirm, u"Add %1 videos to the queue?", u"Добавить в очередь видео: %1?"},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -101,6 +101,12 @@ enum class Msg {
     QueueCancelled,
     QueueAdded,            // %1 = the link
     QueueFileDamaged,      // %1 = where the damaged file was put
+    // Lists of videos.
+    ListReading,           // %1 = the list's name, else its link
+    ListFound,             // %1 = how many videos
+    ListCut,               // %1 = the most videos a list gives
+    ListPageFailed,        // %1 = the page's address
+    ListConfirm,           // %1 = how many videos
 };
 
 QString messageText(Msg id, bool russian);

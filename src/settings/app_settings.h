@@ -16,6 +16,7 @@ struct TAppSettings {
     bool sniff_rtmp_links = false;
     bool sniff_xml_links = false;
     bool sniff_rutube_video_links = false;
+    bool sniff_rutube_list_links = false;  // off unless asked: a copied channel is hundreds of downloads
     bool popup_on_link = false;
     bool run_with_system = false;
     bool auto_name_detection = false;

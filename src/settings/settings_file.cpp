@@ -267,6 +267,7 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.sniff_rtmp_links = r.readSwitch(kMain, "sniff rtmp links", false);
     settings.sniff_xml_links = r.readSwitch(kMain, "sniff xml links", false);
     settings.sniff_rutube_video_links = r.readSwitch(kMain, "sniff rutube video links", true);
+    settings.sniff_rutube_list_links = r.readSwitch(kMain, "sniff rutube list links", false);
     settings.popup_on_link = r.readSwitch(kMain, "popup on link", false);
     settings.run_with_system = r.readSwitch(kMain, "run with system", false);
     settings.auto_name_detection = r.readSwitch(kMain, "auto name detection", false);
@@ -331,6 +332,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeSwitch(ini, kMain, "sniff rtmp links", settings.sniff_rtmp_links);
     writeSwitch(ini, kMain, "sniff xml links", settings.sniff_xml_links);
     writeSwitch(ini, kMain, "sniff rutube video links", settings.sniff_rutube_video_links);
+    writeSwitch(ini, kMain, "sniff rutube list links", settings.sniff_rutube_list_links);
     writeSwitch(ini, kMain, "popup on link", settings.popup_on_link);
     writeSwitch(ini, kMain, "auto name detection", settings.auto_name_detection);
     writeSwitch(ini, kMain, "auto start downloading", settings.auto_start_downloading);

@@ -44,6 +44,9 @@ class ImageList;
 class ProcessRunner;
 class HlsDownloader;
 class LinkResolver;
+class RutubeListReader;
+struct RutubeListRead;
+struct RutubeListVideo;
 class DownloadEngine;
 struct ProgressUpdate;
 class RegexMatcher;
@@ -122,6 +125,7 @@ public:
     void chk_sniff_rtmpClick();
     void chk_sniff_xmlClick();
     void chk_sniff_rutube_videoClick();
+    void chk_sniff_rutube_listClick();
     // The link field's text changed (typed, pasted, or put there by the program).
     void edt_adsChange();
     // Typing or pasting met the field's limit: the rest of the text was cut.
@@ -143,6 +147,7 @@ private:
     void Connect_naming_handlers();
     void Sniff_switch(bool checked, bool& setting, QLatin1String kind);
     bool Rutube_video_sniffable(bool on) const;
+    bool Rutube_list_sniffable(bool on) const;
     bool m_linkCutReported = false;  // for the text now in the full link field
     void dlg_savefileSelected(const QString& file);
     void dlg_browsefolderSelected(const QString& folder);
@@ -272,6 +277,33 @@ private:
     quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
     QString m_lastLogLine;        // the last line logged, for a failed entry's message
+
+public:
+
+    // --- lists of videos (main_window_lists.cpp) ---
+    // True when `link` is of the list kind of the pattern table.
+    bool Is_list_link(const QString& link);
+    // Reads the list's pages while the window is busy (Stop cancels), then,
+    // after a confirmation when it holds more than kListConfirmAbove videos,
+    // adds every video to the queue into the folder of `save_name` and starts
+    // the queue when nothing runs.
+    void Request_list(const QString& link, const QString& save_name);
+    bool Reading_list() const;
+    static constexpr qsizetype kListConfirmAbove = 20;
+
+private:
+    void Connect_list_handlers();
+    void List_read(const RutubeListRead& read);
+    void Queue_list_videos(const QList<RutubeListVideo>& videos, const QString& save_name);
+    // Cancels a list being read; true when one was.
+    bool Stop_list();
+    RutubeListReader* m_listReader = nullptr;
+    QString m_listLink;      // the list being read or asked about
+    QString m_listSaveName;  // where its videos go
+    bool m_listAsking = false;  // the confirmation is up
+    // Lists requested while one is read or asked about: link and save name.
+    QList<std::pair<QString, QString>> m_listsWaiting;
+    void Next_list();
 
 public:
 
@@ -456,6 +488,7 @@ public:
     QCheckBox* chk_sniff_http = nullptr;
     QCheckBox* chk_sniff_rtmp = nullptr;
     QCheckBox* chk_sniff_rutube_video = nullptr;
+    QCheckBox* chk_sniff_rutube_list = nullptr;
     QLabel* lbl_link_action = nullptr;
     QCheckBox* chk_popup_on_link = nullptr;
     QCheckBox* chk_name_detect = nullptr;

@@ -22,7 +22,7 @@ bool clipboardWatchWantedNow()
 {
     const SniffSwitches sniff{AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
                               AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
-                              AppSettings.sniff_rutube_video_links};
+                              AppSettings.sniff_rutube_video_links, AppSettings.sniff_rutube_list_links};
     return clipboardWatchWanted(sniff, RunState.clipboard_watch_failed);
 }
 
@@ -39,7 +39,8 @@ void Tfrm_main::Register_clipboard_viewer()
     if (m_clipboard->start([this] { Clipboard_changed(); }))
         return;
     RunState.clipboard_watch_failed = true;
-    for (QCheckBox* box : {chk_sniff_rutube, chk_sniff_http, chk_sniff_rtmp, chk_sniff_xml, chk_sniff_rutube_video}) {
+    for (QCheckBox* box : {chk_sniff_rutube, chk_sniff_http, chk_sniff_rtmp, chk_sniff_xml, chk_sniff_rutube_video,
+                            chk_sniff_rutube_list}) {
         box->setChecked(false);
         box->setEnabled(false);
     }
@@ -98,7 +99,11 @@ void Tfrm_main::Clipboard_changed()
         Arm_autoname();
     // Into the save field's folder, named after the link: the title the
     // lookup finds belongs to the link field, not to this entry.
-    if (actions.queueLink) {
+    // A list always goes to the queue: "queue links" decides only about
+    // single links found while busy.
+    if (state.autoStartDownloading && state.downloadRunning && Is_list_link(*text)) {
+        Request_list(*text, edt_savename->currentText());
+    } else if (actions.queueLink) {
         Queue_link(*text, directoryPart(edt_savename->currentText()));
         Log(Text(Msg::QueueAdded).arg(*text));
     }

@@ -123,8 +123,9 @@ void Tfrm_main::Stop_download()
 {
     try {
         // The tool's end is reported once it has gone; a resolution ends here.
+        const bool listStopped = Stop_list();
         m_stopping = true;
-        const bool stopped = engine->stop();
+        const bool stopped = engine->stop() || listStopped;
         m_stopping = false;
         if (!stopped)
             return;

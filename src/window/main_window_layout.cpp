@@ -262,6 +262,7 @@ void Tfrm_main::Create_controls()
     chk_sniff_http = named<QCheckBox>("chk_sniff_http", QStringLiteral("HTTP link"), ts_main);
     chk_sniff_rtmp = named<QCheckBox>("chk_sniff_rtmp", QStringLiteral("RTMP link"), ts_main);
     chk_sniff_rutube_video = named<QCheckBox>("chk_sniff_rutube_video", QStringLiteral("Video (HLS)"), ts_main);
+    chk_sniff_rutube_list = named<QCheckBox>("chk_sniff_rutube_list", QStringLiteral("Video lists"), ts_main);
     lbl_link_action = named<QLabel>("lbl_link_action", QStringLiteral("When link is found:"), ts_main);
     chk_popup_on_link = named<QCheckBox>("chk_popup_on_link", QStringLiteral("Popup main window"), ts_main);
     chk_name_detect = named<QCheckBox>("chk_name_detect", QStringLiteral("Detect filename"), ts_main);
@@ -306,7 +307,12 @@ void Tfrm_main::Create_controls()
     mainGrid->addWidget(lbl_clp, 0, 0);
     mainGrid->addWidget(chk_sniff_rutube, 1, 0);
     mainGrid->addWidget(chk_sniff_xml, 2, 0);
-    mainGrid->addWidget(chk_sniff_http, 3, 0);
+    // Lists of videos share the HTTP row, for the same lack of height.
+    auto* httpRow = new QHBoxLayout;
+    httpRow->addWidget(chk_sniff_http);
+    httpRow->addWidget(chk_sniff_rutube_list);
+    httpRow->addStretch(1);
+    mainGrid->addLayout(httpRow, 3, 0);
     // Today's video links share the RTMP row: one more row does not fit the
     // window's default height.
     auto* rtmpRow = new QHBoxLayout;

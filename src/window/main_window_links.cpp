@@ -19,6 +19,7 @@ void Tfrm_main::Connect_link_handlers()
     connect(chk_sniff_rtmp, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rtmpClick);
     connect(chk_sniff_xml, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_xmlClick);
     connect(chk_sniff_rutube_video, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rutube_videoClick);
+    connect(chk_sniff_rutube_list, &QCheckBox::toggled, this, &Tfrm_main::chk_sniff_rutube_listClick);
     // The field takes 200 characters; what a user types or pastes beyond them
     // is cut. A cut link names another file, or none: the log says so, once
     // for each time the field fills up.
@@ -45,7 +46,8 @@ void Tfrm_main::Load_exa(const QString& path)
     *LinkPatternTable = std::move(loaded.table);
     fillSniffedKinds(*SniffedKinds, {AppSettings.sniff_rutube_links, AppSettings.sniff_http_links,
                                      AppSettings.sniff_rtmp_links, AppSettings.sniff_xml_links,
-                                     Rutube_video_sniffable(AppSettings.sniff_rutube_video_links)});
+                                     Rutube_video_sniffable(AppSettings.sniff_rutube_video_links),
+                                     Rutube_list_sniffable(AppSettings.sniff_rutube_list_links)});
 }
 
 int Tfrm_main::Check_is_link(const QString& text)
@@ -94,6 +96,18 @@ void Tfrm_main::chk_sniff_rutube_videoClick()
 {
     AppSettings.sniff_rutube_video_links = chk_sniff_rutube_video->isChecked();
     SniffedKinds->set(kKindRutubeVideo, Rutube_video_sniffable(AppSettings.sniff_rutube_video_links));
+}
+
+void Tfrm_main::chk_sniff_rutube_listClick()
+{
+    AppSettings.sniff_rutube_list_links = chk_sniff_rutube_list->isChecked();
+    SniffedKinds->set(kKindRutubeList, Rutube_list_sniffable(AppSettings.sniff_rutube_list_links));
+}
+
+bool Tfrm_main::Rutube_list_sniffable(bool on) const
+{
+    // As for video links: a pattern file older than lists has no line for them.
+    return on && !LinkPatternTable->expressionOf(kKindRutubeList).isEmpty();
 }
 
 bool Tfrm_main::Rutube_video_sniffable(bool on) const

@@ -91,6 +91,11 @@ void Tfrm_main::Save_queue()
 
 void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)
 {
+    // A list always fills the queue, whatever "queue links" says.
+    if (Is_list_link(link)) {
+        Request_list(link, save_name);
+        return;
+    }
     if (!AppSettings.queue_links) {
         // One download at a time, nothing kept: the request as it always was.
         const RequestEnd end = Request_download(link, save_name);

@@ -120,6 +120,7 @@ void Tfrm_main::ts_mainShow()
     chk_sniff_rtmp->setChecked(AppSettings.sniff_rtmp_links);
     chk_sniff_xml->setChecked(AppSettings.sniff_xml_links);
     chk_sniff_rutube_video->setChecked(AppSettings.sniff_rutube_video_links);
+    chk_sniff_rutube_list->setChecked(AppSettings.sniff_rutube_list_links);
     chk_debug_mode->setChecked(AppSettings.debug_mode);
     chk_popup_on_link->setChecked(AppSettings.popup_on_link);
     chk_sysload->setChecked(AppSettings.run_with_system);

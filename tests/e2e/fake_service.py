@@ -21,6 +21,8 @@ and the JSON API of today's video links (files a test puts below api/):
                       api/options/ID.delay exists, the answer waits that many
                       seconds (a slow service).
   /api/video/ID/?...  api/video/ID.json, or 404 with an error object
+  /api/PATH?page=N... api/PATH/page-N.json (a page of a list of videos), or
+                      api/PATH/index.json without a page; else 404 as above
 
 A second port accepts connections and never reads or answers anything.
 
@@ -151,6 +153,10 @@ class Handler(BaseHTTPRequestHandler):
                 body = self.file_bytes("api/options/%s.json" % video)
         elif len(parts) == 3 and parts[1] == "video":
             body = self.file_bytes("api/video/%s.json" % parts[2])
+        else:
+            page = query.get("page", [""])[0]
+            name = "page-%s.json" % page if page.isdigit() else "index.json"
+            body = self.file_bytes("/".join(parts + [name]))
         if body is None:
             self.send_body(404, json.dumps({"detail": "Not found."}).encode(), "application/json")
         else:

@@ -3,6 +3,7 @@
 #include "desktop_fixture.h"
 
 #include "core/run_state.h"
+#include "wait_until.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,6 +206,27 @@ TEST_F(ClipboardMonitor, ALinkFoundWhileBusyJoinsTheQueue)
     EXPECT_EQ(window->downloadQueue().entries().first().link, kTrackPage);
     EXPECT_EQ(window->downloadQueue().entries().first().file, saveDir);
     EXPECT_FALSE(window->Autoname_armed());
+    RunState.http_download_running = false;
+}
+
+// A list copied while busy is read even with the queue off: lists always go
+// to the queue, "queue links" is about single links.
+TEST_F(ClipboardMonitor, AListFoundWhileBusyIsReadWhateverQueueLinksSays)
+{
+    const QString playlist = QStringLiteral("https://rutube.ru/plst/308547/");
+    queueLinks = false;
+    openDesktop();
+    window->chk_sniff_rutube_list->setChecked(true);
+    AppSettings.auto_start_downloading = true;
+    AppSettings.api_prefix = QStringLiteral("http://127.0.0.1:9/api/");  // nobody listens
+
+    RunState.http_download_running = true;
+    clipboard->copy(playlist);
+    EXPECT_EQ(window->edt_ads->text(), playlist);
+    EXPECT_TRUE(window->Reading_list());
+    ASSERT_TRUE(waitUntil([this] { return !window->Reading_list(); }));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("[Error] File is not found on remote server."))) << logLines().join(u'\n').toStdString();
+    EXPECT_EQ(window->downloadQueue().count(), 0);
     RunState.http_download_running = false;
 }
 

@@ -271,3 +271,26 @@ TEST_F(LinkHandlers, TheVideoLinkBoxSniffsOnlyWhatThePatternTableKnows)
     EXPECT_TRUE(AppSettings.sniff_rutube_video_links);
     EXPECT_EQ(window->SniffedKinds->names(), QStringList{kKindHttpLink});
 }
+
+// Lists of videos are off until asked for (a copied channel is hundreds of
+// downloads); on, they are sniffed while the pattern table has their line.
+TEST_F(LinkHandlers, TheListBoxIsOffByDefaultAndSniffsOnlyWhatThePatternTableKnows)
+{
+    const QString playlist = QStringLiteral("https://rutube.ru/plst/308547/");
+    writeIni("[Main]\nsniff rutube video links=0\n");
+    open();
+    EXPECT_FALSE(window->chk_sniff_rutube_list->isChecked());
+    EXPECT_FALSE(AppSettings.sniff_rutube_list_links);
+    EXPECT_EQ(window->Check_is_clipboard_link(playlist), -1);
+    window->chk_sniff_rutube_list->setChecked(true);
+    EXPECT_TRUE(AppSettings.sniff_rutube_list_links);
+    EXPECT_EQ(window->SniffedKinds->names(), QStringList{kKindRutubeList});
+    EXPECT_EQ(window->Check_is_clipboard_link(playlist), 0);
+    shutDown();
+
+    test_env::writeFile(programDir + QStringLiteral("regexp.txt"), "exp_http_link ^http$\n");
+    open();
+    EXPECT_TRUE(AppSettings.sniff_rutube_list_links);
+    EXPECT_TRUE(window->SniffedKinds->isEmpty());
+    EXPECT_EQ(window->Check_is_clipboard_link(playlist), -1);  // no error either
+}

@@ -135,7 +135,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 {
     queueLinks = true;  // as the file has it: on when not written
     writeIni("[Main]\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\nsniff xml links=1\n"
-             "sniff rutube video links=1\n"
+             "sniff rutube video links=1\nsniff rutube list links=1\n"
              "popup on link=1\nrun with system=1\nauto name detection=1\nauto start downloading=1\n"
              "save subtitles=1\ntimeout=45\ntries=150\n[Other]\ndebug mode=1\n");
     openShown();
@@ -153,6 +153,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
         {"chk_sniff_rtmp", &TAppSettings::sniff_rtmp_links},
         {"chk_sniff_xml", &TAppSettings::sniff_xml_links},
         {"chk_sniff_rutube_video", &TAppSettings::sniff_rutube_video_links},
+        {"chk_sniff_rutube_list", &TAppSettings::sniff_rutube_list_links},
         {"chk_debug_mode", &TAppSettings::debug_mode},
         {"chk_popup_on_link", &TAppSettings::popup_on_link},
         {"chk_sysload", &TAppSettings::run_with_system},
@@ -164,7 +165,8 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
     for (const auto& b : boxes)
         EXPECT_TRUE(control<QCheckBox>(b.box)->isChecked()) << b.box;
     EXPECT_EQ(window->SniffedKinds->names(),
-              (QStringList{kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindRutubeVideo, kKindXmlLink}));
+              (QStringList{kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindRutubeList, kKindRutubeVideo,
+                           kKindXmlLink}));
     // The program as it runs now is registered to start hidden in the tray.
     const QByteArray entry = test_env::readFile(Autostart_entry_path());
     const QByteArray exec = "Exec=" + desktopExecArgument(QCoreApplication::applicationFilePath()).toUtf8() + " --tray";
@@ -195,7 +197,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 
     shutDown();
     const QByteArray ini = readIni();
-    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "popup on link=0", "save subtitles=0",
+    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "sniff rutube list links=0", "popup on link=0", "save subtitles=0",
                              "run with system=1",
                              "debug mode=1", "timeout=45", "tries=150"})
         EXPECT_TRUE(iniHas(ini, line)) << line << "\n" << ini.toStdString();

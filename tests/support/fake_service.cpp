@@ -153,6 +153,19 @@ void FakeService::putVideo(const QString& id, const QString& playlist, const QSt
     putFile(QStringLiteral("api/video/") + id + QStringLiteral(".json"), QJsonDocument(info).toJson());
 }
 
+void FakeService::putListPage(const QString& path, int page, const QByteArray& json) const
+{
+    QString folder = QStringLiteral("api/") + path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    putFile(folder + (page > 0 ? QStringLiteral("page-%1.json").arg(page) : QStringLiteral("index.json")), json);
+}
+
+QString FakeService::listPageUrl(const QString& path, int page) const
+{
+    return apiPrefix() + path + (page > 0 ? QStringLiteral("?page=%1&format=json").arg(page) : QStringLiteral("?format=json"));
+}
+
 QByteArray FakeService::videoOptionsText(const QString& playlist)
 {
     QJsonObject balancer;

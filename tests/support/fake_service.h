@@ -62,6 +62,10 @@ public:
     void putVideo(const QString& id, const QString& playlist, const QString& title, double duration,
                   const QString& token = {}) const;
     static QByteArray videoOptionsText(const QString& playlist);
+    // A list of videos: `json` answers API + `path` + "?page=N&format=json"
+    // (`page` 0: the address without a page, a series' information).
+    void putListPage(const QString& path, int page, const QByteArray& json) const;
+    QString listPageUrl(const QString& path, int page) const;
 
     // One "METHOD PATH USER-AGENT" line per request served so far.
     QStringList requests() const;

@@ -101,6 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"https://rutube.ru/channel/0123456789abcdef0123456789abcdef/", ""},
                       LinkCase{"rutube.ru/video/0123456789abcdef0123456789abcdef/", ""}));
 
+// Lists of videos; a video of a person or a channel of another tab is no list.
+INSTANTIATE_TEST_SUITE_P(
+    RutubeList, BuiltInTable,
+    ::testing::Values(LinkCase{"https://rutube.ru/plst/308547/", "exp_rutube_list"},
+                      LinkCase{"https://rutube.ru/channel/639184/", "exp_rutube_list"},
+                      LinkCase{"https://rutube.ru/channel/639184/videos/", "exp_rutube_list"},
+                      LinkCase{"http://rutube.ru/video/person/313878/?page=2", "exp_rutube_list"},
+                      LinkCase{" https://rutube.ru/tags/video/1800\r\n", "exp_rutube_list"},
+                      LinkCase{"https://rutube.ru/metainfo/tv/42/", "exp_rutube_list"},
+                      LinkCase{"https://rutube.ru/channel/639184/playlists/", ""},
+                      LinkCase{"https://rutube.ru/plst/308547/\nmore", ""},
+                      LinkCase{"rutube.ru/plst/308547/", ""}));
+
 INSTANTIATE_TEST_SUITE_P(Other, BuiltInTable,
                          ::testing::Values(LinkCase{"", ""}, LinkCase{"http://example.com/movie.flv", ""},
                                            LinkCase{"just some copied text", ""}));

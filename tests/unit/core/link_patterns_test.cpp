@@ -38,7 +38,8 @@ TEST(LinkPatternFile, MissingOrUnopenableFileFallsBackToTheBuiltInTable)
         EXPECT_EQ(loaded.table, LinkPatternTable::builtIn());
     }
     EXPECT_EQ(names(LinkPatternTable::builtIn()),
-              QStringList({kKindRutubeLink, kKindHttpLink, kKindRtmpLink, kKindXmlLink, kKindRutubeVideo}));
+              QStringList({kKindRutubeLink, kKindHttpLink, kKindRtmpLink, kKindXmlLink, kKindRutubeVideo,
+                           kKindRutubeList}));
 
     // The warning names the bare file name, in either language.
     EXPECT_EQ(messageText(Msg::PatternFileMissing, false).arg(kLinkPatternFileName),
@@ -203,6 +204,7 @@ TEST(SniffedKindsSet, FilledFromTheClipboardSwitches)
         {{true, false, true, false}, {kKindRtmpLink, kKindRutubeLink}},
         {{false, false, false, false, true}, {kKindRutubeVideo}},
         {{true, true, true, true, true}, {kKindHttpLink, kKindRtmpLink, kKindRutubeLink, kKindRutubeVideo, kKindXmlLink}},
+        {{false, false, false, false, false, true}, {kKindRutubeList}},
     };
     for (const Case& c : cases) {
         SniffedKinds kinds;

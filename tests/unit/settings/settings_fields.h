@@ -65,6 +65,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(sniff_rtmp_links)
     KOVINTA_FIELD(sniff_xml_links)
     KOVINTA_FIELD(sniff_rutube_video_links)
+    KOVINTA_FIELD(sniff_rutube_list_links)
     KOVINTA_FIELD(popup_on_link)
     KOVINTA_FIELD(run_with_system)
     KOVINTA_FIELD(auto_name_detection)

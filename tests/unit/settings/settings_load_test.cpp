@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"empty_file", "", [](TAppSettings&) {}},
         LoadCase{"every_written_key",
                  "[Main]\ntopmost=1\nlanguage=1\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\n"
-                 "sniff xml links=1\npopup on link=1\nrun with system=1\nauto name detection=1\n"
+                 "sniff xml links=1\nsniff rutube list links=1\npopup on link=1\nrun with system=1\nauto name detection=1\n"
                  "auto start downloading=1\nsave subtitles=1\ntimeout=30\ntries=7\n"
                  "[Proxy]\nproxy using=1\nproxy type=1\nproxy address=proxy.local\nproxy username=ann\n"
                  "proxy port=3128\n[Http]\nwget limit speed=1\nwget speed=-5\n[Other]\ndebug mode=1\n"
@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TAppSettings& s) {
                      s.topmost = s.sniff_rutube_links = s.sniff_http_links = s.sniff_rtmp_links = true;
                      s.sniff_xml_links = s.popup_on_link = s.run_with_system = s.auto_name_detection = true;
+                     s.sniff_rutube_list_links = true;
                      s.auto_start_downloading = s.proxy_using = s.proxy_type = s.wget_limit_speed = true;
                      s.debug_mode = s.save_subtitles = true;
                      s.language = 1;

@@ -39,6 +39,7 @@ const QByteArray kFreshDefaults =
     "sniff rtmp links=0\n"
     "sniff xml links=0\n"
     "sniff rutube video links=1\n"
+    "sniff rutube list links=0\n"
     "popup on link=0\n"
     "auto name detection=0\n"
     "auto start downloading=0\n"
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"new_file_with_defaults", std::nullopt, kNoChange, {}, kFreshDefaults},
         SaveCase{"new_file_with_values_and_folders", std::nullopt,
                  [](TAppSettings& s) {
-                     s.topmost = s.sniff_xml_links = s.auto_start_downloading = s.proxy_type = s.save_subtitles = true;
+                     s.topmost = s.sniff_xml_links = s.sniff_rutube_list_links = s.auto_start_downloading = s.proxy_type = s.save_subtitles = true;
                      s.language = 2;
                      s.timeout = 255;
                      s.tries = 0;
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {QStringLiteral("@A@"), QStringLiteral("@B@/")},
                  "[Main]\ntopmost=1\nsniff rutube links=0\nsniff http links=0\nsniff rtmp links=0\n"
-                 "sniff xml links=1\nsniff rutube video links=1\npopup on link=0\nauto name detection=0\n"
+                 "sniff xml links=1\nsniff rutube video links=1\nsniff rutube list links=1\npopup on link=0\nauto name detection=0\n"
                  "auto start downloading=1\nqueue links=1\nsave subtitles=1\n"
                  "run with system=0\ntimeout=255\ntries=0\nhls connections=4\nvideo quality=0\nlanguage=2\n\n"
                  "[Proxy]\nproxy type=1\nproxy using=0\nproxy address=прокси.local\nproxy username=\n"
@@ -191,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "sniff rtmp links=0\r\n"
                             "sniff xml links=0\r\n"
                             "sniff rutube video links=1\r\n"
+                            "sniff rutube list links=0\r\n"
                             "popup on link=0\r\n"
                             "auto name detection=0\r\n"
                             "auto start downloading=0\r\n"

@@ -1,0 +1,229 @@
+#include "download/rutube_list.h"
+
+#include "naming/file_names.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool isHttpAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool isVideoId(const QString& id)
+{
+    static const QRegularExpression expression(QStringLiteral(R"re(\A[0-9a-z]{32}\z)re"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    return expression.match(id).hasMatch();
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray& json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+}  // namespace
+
+std::optional<RutubeListLink> parseRutubeListLink(const QString& link)
+{
+    // The path after the host, whatever the host: "scheme://host[:port]" or a
+    // bare "host", then the list's path, then an optional query or fragment.
+    static const QRegularExpression expression(
+        QStringLiteral(R"re(\A(?:[a-z][a-z0-9+.-]*://)?[^/?#\s]+/)re"
+                       R"re((?:(plst)/(\d+)|(channel)/(\d+)(?:/videos)?|video/(person)/(\d+)|tags/(video)/(\d+)|metainfo/(tv)/(\d+)))re"
+                       R"re(/?(?:[?#]\S*)?\z)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = expression.match(link.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    static constexpr RutubeListKind kKinds[] = {RutubeListKind::Playlist, RutubeListKind::Person,
+                                                RutubeListKind::Person, RutubeListKind::Tag,
+                                                RutubeListKind::TvSeries};
+    for (int i = 0; i < 5; ++i) {
+        if (match.hasCaptured(2 * i + 1))
+            return RutubeListLink{kKinds[i], match.captured(2 * i + 2)};
+    }
+    return std::nullopt;
+}
+
+QString rutubeListFirstPageUrl(const QString& apiPrefix, const RutubeListLink& link)
+{
+    switch (link.kind) {
+    case RutubeListKind::Playlist:
+        return apiPrefix + QStringLiteral("playlist/custom/") + link.number + QStringLiteral("/videos?page=1&format=json");
+    case RutubeListKind::Person:
+        return apiPrefix + QStringLiteral("video/person/") + link.number + QStringLiteral("/?page=1&format=json");
+    case RutubeListKind::Tag:
+        return apiPrefix + QStringLiteral("tags/video/") + link.number + QStringLiteral("/?page=1&format=json");
+    case RutubeListKind::TvSeries:
+        return apiPrefix + QStringLiteral("metainfo/tv/") + link.number + QStringLiteral("/video?page=1&format=json");
+    }
+    return {};
+}
+
+QString rutubeListInfoUrl(const QString& apiPrefix, const RutubeListLink& link)
+{
+    if (link.kind != RutubeListKind::TvSeries)
+        return {};
+    return apiPrefix + QStringLiteral("metainfo/tv/") + link.number + QStringLiteral("/?format=json");
+}
+
+QString rutubeListNameFromJson(const QByteArray& json)
+{
+    if (json.size() > kListPageCapBytes)
+        return {};
+    const std::optional<QJsonObject> object = jsonObject(json);
+    return object ? object->value(QLatin1String("name")).toString().trimmed() : QString();
+}
+
+std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
+{
+    if (json.size() > kListPageCapBytes)
+        return std::nullopt;
+    const std::optional<QJsonObject> object = jsonObject(json);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue results = object->value(QLatin1String("results"));
+    if (!results.isArray())
+        return std::nullopt;
+    RutubeListPage page;
+    const QJsonArray array = results.toArray();
+    page.resultCount = array.size();
+    for (const QJsonValue& value : array) {
+        const QJsonObject entry = value.toObject();
+        RutubeListVideo video;
+        video.id = entry.value(QLatin1String("id")).toString().toLower();
+        video.link = entry.value(QLatin1String("video_url")).toString().trimmed();
+        video.title = entry.value(QLatin1String("title")).toString();
+        if (isVideoId(video.id) && isHttpAddress(video.link))
+            page.videos.append(video);
+    }
+    page.hasNext = object->value(QLatin1String("has_next")).toBool();
+    page.next = object->value(QLatin1String("next")).toString();
+    return page;
+}
+
+QString rutubeListVideoFileName(const RutubeListVideo& video)
+{
+    const QString name = Safe_file_name(video.title);
+    return (name.isEmpty() ? video.id : name) + QStringLiteral(".mp4");
+}
+
+RutubeListPaging::RutubeListPaging(const QString& firstPage) : m_pending(firstPage)
+{
+    m_pages.insert(firstPage);
+}
+
+void RutubeListPaging::takePage(const QByteArray& body)
+{
+    if (m_end != ListEnd::Reading)
+        return;
+    const std::optional<RutubeListPage> page = parseRutubeListPage(body);
+    if (!page) {
+        stop(ListEnd::PageFailed);
+        return;
+    }
+    for (const RutubeListVideo& video : page->videos) {
+        if (m_ids.contains(video.id))
+            continue;  // a channel that gained a video meanwhile shifts its pages
+        if (m_videos.size() == kMaxListVideos) {
+            m_end = ListEnd::Cut;
+            m_pending.clear();
+            return;
+        }
+        m_ids.insert(video.id);
+        m_videos.append(video);
+    }
+    const bool followable = page->resultCount > 0 && page->hasNext && isHttpAddress(page->next)
+                         && !m_pages.contains(page->next);
+    if (!followable) {
+        m_end = ListEnd::Complete;
+        m_pending.clear();
+        return;
+    }
+    if (m_videos.size() == kMaxListVideos) {
+        m_end = ListEnd::Cut;
+        m_pending.clear();
+        return;
+    }
+    m_pages.insert(page->next);
+    m_pending = page->next;
+}
+
+void RutubeListPaging::stop(ListEnd end)
+{
+    if (m_end != ListEnd::Reading)
+        return;
+    m_end = end;
+    if (end == ListEnd::PageFailed || end == ListEnd::TimedOut)
+        m_failedPage = m_pending;
+    m_pending.clear();
+}
+
+RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPrefix, const ListPageFetch& fetch,
+                              const std::function<bool()>& cancelled,
+                              const std::function<void(const QString& name)>& reading)
+{
+    RutubeListRead read;
+    const QString infoUrl = rutubeListInfoUrl(apiPrefix, link);
+    if (!infoUrl.isEmpty() && !cancelled()) {
+        const PageResult info = fetch(infoUrl);
+        if (info.end == PageEnd::Complete)
+            read.name = rutubeListNameFromJson(info.body);
+    }
+    if (reading)
+        reading(read.name);
+    RutubeListPaging paging(rutubeListFirstPageUrl(apiPrefix, link));
+    while (!paging.pending().isEmpty()) {
+        if (cancelled()) {
+            paging.stop(ListEnd::Cancelled);
+            break;
+        }
+        const PageResult page = fetch(paging.pending());
+        if (page.end == PageEnd::Cancelled || cancelled())
+            paging.stop(ListEnd::Cancelled);
+        else if (page.timedOut)
+            paging.stop(ListEnd::TimedOut);
+        else if (page.end != PageEnd::Complete)
+            paging.stop(ListEnd::PageFailed);
+        else
+            paging.takePage(page.body);
+    }
+    read.end = paging.end();
+    read.videos = paging.videos();
+    read.failedPage = paging.failedPage();
+    return read;
+}
+
+QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds)
+{
+    QList<ListLogLine> lines;
+    switch (read.end) {
+    case ListEnd::Cancelled: return {{Msg::OperationCanceled, {}}};
+    case ListEnd::TimedOut:
+        lines.append({Msg::ServiceNoAnswer, {QString::number(timeoutSeconds)}});
+        lines.append({Msg::ListPageFailed, {read.failedPage}});
+        break;
+    case ListEnd::PageFailed: lines.append({Msg::ListPageFailed, {read.failedPage}}); break;
+    case ListEnd::Cut: lines.append({Msg::ListCut, {QString::number(kMaxListVideos)}}); break;
+    case ListEnd::Reading:
+    case ListEnd::Complete: break;
+    }
+    if (read.videos.isEmpty())
+        lines.append({Msg::FileNotFound, {}});
+    else
+        lines.append({Msg::ListFound, {QString::number(read.videos.size())}});
+    return lines;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/messages.h"
+#include "naming/web_page.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The service's lists of videos: playlists, channels (and a person's videos),
+// tags and TV series. Their API answers in pages: a JSON object with
+// "results" (each video's "id", "video_url" and "title"), "has_next" and
+// "next", the address of the following page.
+
+enum class RutubeListKind { Playlist, Person, Tag, TvSeries };
+
+struct RutubeListLink {
+    RutubeListKind kind = RutubeListKind::Playlist;
+    QString number;  // decimal digits
+
+    bool operator==(const RutubeListLink&) const = default;
+};
+
+// The kind and number a list link names, read from its path after the host
+// (any host: a pattern file may name another one): plst/N, channel/N,
+// channel/N/videos, video/person/N, tags/video/N, metainfo/tv/N, each with or
+// without the closing '/' and with any query. Nothing for anything else.
+std::optional<RutubeListLink> parseRutubeListLink(const QString& link);
+
+// API + the first page of the list's videos.
+QString rutubeListFirstPageUrl(const QString& apiPrefix, const RutubeListLink& link);
+// API + the series' information, whose "name" names the list in the log;
+// empty for the other kinds, which have none worth a request.
+QString rutubeListInfoUrl(const QString& apiPrefix, const RutubeListLink& link);
+// The "name" of that information; empty when there is none.
+QString rutubeListNameFromJson(const QByteArray& json);
+
+struct RutubeListVideo {
+    QString id;     // 32 characters [0-9a-z]
+    QString link;   // the video page, http(s)
+    QString title;  // may be empty
+
+    bool operator==(const RutubeListVideo&) const = default;
+};
+
+// A page is a few kilobytes a video; anything near this is not a page.
+inline constexpr qsizetype kListPageCapBytes = 2 * 1024 * 1024;
+// A channel may hold tens of thousands of videos; no one means to queue them all.
+inline constexpr qsizetype kMaxListVideos = 2000;
+
+struct RutubeListPage {
+    QList<RutubeListVideo> videos;  // those with a valid id and link, in order
+    qsizetype resultCount = 0;      // entries of "results", the skipped ones too
+    bool hasNext = false;
+    QString next;                   // as given; may be empty
+};
+
+// One page; nothing when it is not a JSON object with a "results" array, or is
+// longer than kListPageCapBytes (it is then not parsed at all).
+std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json);
+
+// The file name a list's video is saved under: its title made a file name (as
+// a title lookup makes one), else its id, with ".mp4".
+QString rutubeListVideoFileName(const RutubeListVideo& video);
+
+enum class ListEnd {
+    Reading,    // a page is due
+    Complete,   // the last page was read (or the service pointed nowhere usable, or back)
+    Cut,        // kMaxListVideos reached with more to come
+    PageFailed, // a page was not what a page is, or did not arrive
+    TimedOut,   // the service did not answer a page in time
+    Cancelled,
+};
+
+// Follows a list page after page: every video once, in the service's order.
+// The list ends when has_next is false, when has_next is true but "next" is
+// missing, empty or not an http(s) address, when "next" names a page read
+// before, when a page has no results, at kMaxListVideos videos, and at a page
+// that is not one (ending the list with what was found before it).
+class RutubeListPaging final {
+public:
+    explicit RutubeListPaging(const QString& firstPage);
+
+    // The page to fetch; empty once the list has ended.
+    const QString& pending() const { return m_pending; }
+    ListEnd end() const { return m_end; }
+    // The address of the page that ended the list as PageFailed or TimedOut.
+    const QString& failedPage() const { return m_failedPage; }
+    const QList<RutubeListVideo>& videos() const { return m_videos; }
+
+    // The answer to pending().
+    void takePage(const QByteArray& body);
+    // pending() could not be read; `end` is PageFailed, TimedOut or Cancelled.
+    void stop(ListEnd end);
+
+private:
+    QString m_pending;
+    ListEnd m_end = ListEnd::Reading;
+    QString m_failedPage;
+    QList<RutubeListVideo> m_videos;
+    QSet<QString> m_ids;
+    QSet<QString> m_pages;
+};
+
+struct RutubeListRead {
+    ListEnd end = ListEnd::Complete;
+    QList<RutubeListVideo> videos;
+    QString name;        // the series' name; empty when unknown
+    QString failedPage;  // as RutubeListPaging::failedPage()
+};
+
+// Fetches one address (kListPageCapBytes at most).
+using ListPageFetch = std::function<PageResult(const QString& url)>;
+
+// Reads a whole list, blocking: the series' name first, then page after page.
+// `cancelled` is asked before every fetch (the fetch itself polls its own);
+// `reading`, if set, hears the name (empty when unknown) before the first page.
+RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPrefix, const ListPageFetch& fetch,
+                              const std::function<bool()>& cancelled,
+                              const std::function<void(const QString& name)>& reading = {});
+
+struct ListLogLine {
+    Msg id;
+    QStringList arguments;
+
+    bool operator==(const ListLogLine&) const = default;
+};
+
+// The log lines that tell how reading a list ended: why it ended early, if it
+// did, then how many videos it gave, or the not-found line when none (nothing
+// more after a cancel). `timeoutSeconds` names the wait in the no-answer line.
+QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds);

@@ -1,0 +1,334 @@
+#include "download/rutube_list.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kApi = u"https://rutube.ru/api/"_s;
+
+QString videoId(int n)
+{
+    return u"%1"_s.arg(n, 32, 16, QLatin1Char('0'));
+}
+
+QJsonObject videoEntry(int n, const QString& title = {})
+{
+    return QJsonObject{{u"id"_s, videoId(n)},
+                       {u"video_url"_s, u"https://rutube.ru/video/%1/"_s.arg(videoId(n))},
+                       {u"title"_s, title.isEmpty() ? u"Video %1"_s.arg(n) : title}};
+}
+
+// A page of the videos first..last (inclusive), pointing at `next` (none: the last page).
+QByteArray pageOf(int first, int last, const QString& next = {})
+{
+    QJsonArray results;
+    for (int n = first; n <= last; ++n)
+        results.append(videoEntry(n));
+    QJsonObject page{{u"results"_s, results}, {u"has_next"_s, !next.isEmpty()}};
+    if (!next.isEmpty())
+        page.insert(u"next"_s, next);
+    return QJsonDocument(page).toJson(QJsonDocument::Compact);
+}
+
+struct ListLinkCase {
+    const char* link;
+    bool list;
+    RutubeListKind kind;
+    const char* number;
+    const char* firstPage;  // after the API prefix
+};
+
+class RutubeListLinkTest : public ::testing::TestWithParam<ListLinkCase> {};
+
+TEST_P(RutubeListLinkTest, KindNumberAndFirstPage)
+{
+    const ListLinkCase& c = GetParam();
+    const std::optional<RutubeListLink> link = parseRutubeListLink(QString::fromUtf8(c.link));
+    if (!c.list) {
+        EXPECT_FALSE(link.has_value()) << c.link;
+        return;
+    }
+    ASSERT_TRUE(link.has_value()) << c.link;
+    EXPECT_EQ(link->kind, c.kind) << c.link;
+    EXPECT_EQ(link->number, QString::fromUtf8(c.number)) << c.link;
+    EXPECT_EQ(rutubeListFirstPageUrl(kApi, *link), kApi + QString::fromUtf8(c.firstPage)) << c.link;
+}
+
+constexpr auto P = RutubeListKind::Playlist;
+constexpr auto C = RutubeListKind::Person;
+constexpr auto T = RutubeListKind::Tag;
+constexpr auto S = RutubeListKind::TvSeries;
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RutubeListLinkTest,
+    ::testing::Values(
+        ListLinkCase{"https://rutube.ru/plst/308547/", true, P, "308547", "playlist/custom/308547/videos?page=1&format=json"},
+        ListLinkCase{"http://rutube.ru/plst/308547", true, P, "308547", "playlist/custom/308547/videos?page=1&format=json"},
+        ListLinkCase{"https://rutube.ru/channel/639184/", true, C, "639184", "video/person/639184/?page=1&format=json"},
+        ListLinkCase{"https://rutube.ru/channel/639184/videos/", true, C, "639184", "video/person/639184/?page=1&format=json"},
+        ListLinkCase{"https://rutube.ru/video/person/313878/", true, C, "313878", "video/person/313878/?page=1&format=json"},
+        ListLinkCase{"https://rutube.ru/tags/video/1800/?utm=x", true, T, "1800", "tags/video/1800/?page=1&format=json"},
+        ListLinkCase{"  https://rutube.ru/metainfo/tv/42/\n", true, S, "42", "metainfo/tv/42/video?page=1&format=json"},
+        // Another host, as a pattern file may name one.
+        ListLinkCase{"http://127.0.0.1:8080/plst/7/", true, P, "7", "playlist/custom/7/videos?page=1&format=json"},
+        ListLinkCase{"rutube.ru/plst/5/", true, P, "5", "playlist/custom/5/videos?page=1&format=json"},
+        // Not lists: a video, a channel's other tab, a word for a number, a path below the list.
+        ListLinkCase{"https://rutube.ru/video/0123456789abcdef0123456789abcdef/", false, P, "", ""},
+        ListLinkCase{"https://rutube.ru/channel/639184/playlists/", false, P, "", ""},
+        ListLinkCase{"https://rutube.ru/plst/abc/", false, P, "", ""},
+        ListLinkCase{"https://rutube.ru/plst/1/2/", false, P, "", ""},
+        ListLinkCase{"https://rutube.ru/plst/", false, P, "", ""},
+        ListLinkCase{"https://rutube.ru/x/plst/1/", false, P, "", ""}));
+
+TEST(RutubeListInfo, OnlyASeriesHasANameToAskFor)
+{
+    EXPECT_EQ(rutubeListInfoUrl(kApi, {RutubeListKind::TvSeries, u"42"_s}), kApi + u"metainfo/tv/42/?format=json"_s);
+    EXPECT_TRUE(rutubeListInfoUrl(kApi, {RutubeListKind::Playlist, u"42"_s}).isEmpty());
+    EXPECT_EQ(rutubeListNameFromJson(R"({"name":" Doctor Who ","id":42})"), u"Doctor Who"_s);
+    EXPECT_TRUE(rutubeListNameFromJson("<html>").isEmpty());
+}
+
+TEST(RutubeListPage, KeepsValidVideosInOrderAndSkipsTheRest)
+{
+    const QByteArray json = R"({"has_next":true,"next":"https://rutube.ru/api/p?page=2","results":[
+        {"id":"0123456789ABCDEF0123456789abcdef","video_url":"https://rutube.ru/video/0123456789abcdef0123456789abcdef/","title":"First"},
+        {"id":"short","video_url":"https://rutube.ru/video/short/","title":"bad id"},
+        {"id":"11111111111111111111111111111111","video_url":"file:///etc/passwd","title":"bad link"},
+        {"id":"22222222222222222222222222222222","title":"no link"},
+        42,
+        {"id":"33333333333333333333333333333333","video_url":"http://rutube.ru/video/33333333333333333333333333333333/"}]})";
+    const std::optional<RutubeListPage> page = parseRutubeListPage(json);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->resultCount, 6);
+    ASSERT_EQ(page->videos.size(), 2);
+    EXPECT_EQ(page->videos[0], (RutubeListVideo{u"0123456789abcdef0123456789abcdef"_s,
+                                                u"https://rutube.ru/video/0123456789abcdef0123456789abcdef/"_s, u"First"_s}));
+    EXPECT_EQ(page->videos[1].id, u"33333333333333333333333333333333"_s);
+    EXPECT_TRUE(page->videos[1].title.isEmpty());
+    EXPECT_TRUE(page->hasNext);
+    EXPECT_EQ(page->next, u"https://rutube.ru/api/p?page=2"_s);
+}
+
+TEST(RutubeListPage, WhatIsNoPage)
+{
+    for (const QByteArray& json : {QByteArray(), QByteArray("<html>busy</html>"), QByteArray("[1,2]"),
+                                   QByteArray(R"({"results":{"id":"x"}})"), QByteArray(R"({"has_next":false})"),
+                                   QByteArray(R"({"results":[)")})
+        EXPECT_FALSE(parseRutubeListPage(json).has_value()) << json.constData();
+}
+
+TEST(RutubeListPage, AnAnswerOverTheCapIsNotParsed)
+{
+    // 10 MB of valid JSON: refused for its size, not read through.
+    QByteArray json = R"({"results":[],"padding":")";
+    json += QByteArray(10 * 1024 * 1024, 'a');
+    json += R"("})";
+    EXPECT_FALSE(parseRutubeListPage(json).has_value());
+    EXPECT_TRUE(rutubeListNameFromJson(json).isEmpty());
+}
+
+TEST(RutubeListVideoFileName, TitleMadeAFileNameElseTheId)
+{
+    EXPECT_EQ(rutubeListVideoFileName({videoId(1), {}, u"Cats: the/best?"_s}).endsWith(u".mp4"_s), true);
+    EXPECT_FALSE(rutubeListVideoFileName({videoId(1), {}, u"Cats: the/best?"_s}).contains(u'/'));
+    EXPECT_EQ(rutubeListVideoFileName({videoId(1), {}, u"Holiday"_s}), u"Holiday.mp4"_s);
+    EXPECT_EQ(rutubeListVideoFileName({videoId(1), {}, u"  "_s}), videoId(1) + u".mp4"_s);
+}
+
+// The pages a fake service holds; a missing address fails as a broken connection.
+struct FakePages {
+    std::map<QString, PageResult> pages;
+    QStringList asked;
+    void put(const QString& url, const QByteArray& body) { pages[url] = PageResult{body, PageEnd::Complete, false}; }
+    ListPageFetch fetch()
+    {
+        return [this](const QString& url) {
+            asked << url;
+            const auto it = pages.find(url);
+            return it == pages.end() ? PageResult{} : it->second;
+        };
+    }
+};
+
+const RutubeListLink kPlaylist{RutubeListKind::Playlist, u"9"_s};
+const QString kFirst = kApi + u"playlist/custom/9/videos?page=1&format=json"_s;
+QString pageUrl(int n) { return kApi + u"playlist/custom/9/videos?page=%1&format=json"_s.arg(n); }
+
+RutubeListRead readFrom(FakePages& service)
+{
+    return readRutubeList(kPlaylist, kApi, service.fetch(), [] { return false; });
+}
+
+QStringList idsOf(const QList<RutubeListVideo>& videos)
+{
+    QStringList ids;
+    for (const RutubeListVideo& video : videos)
+        ids << video.id;
+    return ids;
+}
+
+QStringList idRange(int first, int last)
+{
+    QStringList ids;
+    for (int n = first; n <= last; ++n)
+        ids << videoId(n);
+    return ids;
+}
+
+TEST(RutubeListReading, FollowsNextUntilTheLastPage)
+{
+    FakePages service;
+    service.put(kFirst, pageOf(1, 2, pageUrl(2)));
+    // The next address is followed as given, wherever it points.
+    service.put(pageUrl(2), pageOf(3, 4, u"http://127.0.0.1:1/elsewhere?page=3"_s));
+    service.put(u"http://127.0.0.1:1/elsewhere?page=3"_s, pageOf(4, 5));
+    const RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Complete);
+    EXPECT_EQ(idsOf(read.videos), idRange(1, 5));  // video 4 on two pages: once
+    EXPECT_EQ(service.asked.size(), 3);
+    EXPECT_TRUE(read.failedPage.isEmpty());
+}
+
+struct EndCase {
+    const char* what;
+    QByteArray second;  // the second page's answer
+    ListEnd end;
+    int videos;
+    int asked;
+};
+
+class RutubeListEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RutubeListEndTest, EndsWithWhatWasFound)
+{
+    const EndCase& c = GetParam();
+    FakePages service;
+    service.put(kFirst, pageOf(1, 3, pageUrl(2)));
+    service.put(pageUrl(2), c.second);
+    service.put(pageUrl(3), pageOf(7, 8));
+    const RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, c.end) << c.what;
+    EXPECT_EQ(read.videos.size(), c.videos) << c.what;
+    EXPECT_EQ(service.asked.size(), c.asked) << c.what;
+    EXPECT_EQ(read.failedPage.isEmpty(), c.end != ListEnd::PageFailed) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RutubeListEndTest,
+    ::testing::Values(
+        EndCase{"has_next without next", R"({"results":[],"has_next":true})", ListEnd::Complete, 3, 2},
+        EndCase{"has_next with an empty next", pageOf(4, 4).replace(R"("has_next":false)", R"("has_next":true,"next":"")"),
+                ListEnd::Complete, 4, 2},
+        EndCase{"next of another scheme", pageOf(4, 4, u"file:///etc/hosts"_s), ListEnd::Complete, 4, 2},
+        EndCase{"next back to the first page", pageOf(4, 5, kFirst), ListEnd::Complete, 5, 2},
+        EndCase{"next to itself", pageOf(4, 5, pageUrl(2)), ListEnd::Complete, 5, 2},
+        EndCase{"a page without results and has_next", R"({"results":[],"has_next":true,"next":"https://rutube.ru/api/playlist/custom/9/videos?page=3&format=json"})",
+                ListEnd::Complete, 3, 2},
+        EndCase{"no JSON", "<html>502 Bad Gateway</html>", ListEnd::PageFailed, 3, 2},
+        EndCase{"results not an array", R"({"results":"none","has_next":false})", ListEnd::PageFailed, 3, 2},
+        EndCase{"followed to the third page", pageOf(4, 6, pageUrl(3)), ListEnd::Complete, 8, 3}));
+
+TEST(RutubeListReading, APageThatDoesNotArriveEndsTheListWithWhatWasFound)
+{
+    FakePages service;
+    service.put(kFirst, pageOf(1, 3, pageUrl(2)));
+    service.pages[pageUrl(2)] = PageResult{QByteArray(), PageEnd::Failed, true};
+    RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::TimedOut);
+    EXPECT_EQ(read.failedPage, pageUrl(2));
+    EXPECT_EQ(read.videos.size(), 3);
+
+    service.pages[pageUrl(2)] = PageResult{QByteArray(), PageEnd::TooLarge, false};
+    read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::PageFailed);
+    EXPECT_EQ(read.videos.size(), 3);
+}
+
+TEST(RutubeListReading, CutAtTheMostVideosWithMoreToCome)
+{
+    FakePages service;
+    // 20 pages of 100 videos, each pointing further: the cut comes after the 20th.
+    for (int n = 1; n <= 21; ++n)
+        service.put(n == 1 ? kFirst : pageUrl(n), pageOf((n - 1) * 100 + 1, n * 100, pageUrl(n + 1)));
+    RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Cut);
+    EXPECT_EQ(read.videos.size(), kMaxListVideos);
+    EXPECT_EQ(read.videos.last().id, videoId(2000));
+    EXPECT_EQ(service.asked.size(), 20);
+
+    // A page that holds more than fit is cut inside.
+    service.pages.clear();
+    service.asked.clear();
+    service.put(kFirst, pageOf(1, 2100));
+    read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Cut);
+    EXPECT_EQ(read.videos.size(), kMaxListVideos);
+
+    // Exactly as many, and the last page: complete.
+    service.pages.clear();
+    service.put(kFirst, pageOf(1, 2000));
+    read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Complete);
+    EXPECT_EQ(read.videos.size(), kMaxListVideos);
+}
+
+TEST(RutubeListReading, CancelledBetweenPages)
+{
+    FakePages service;
+    service.put(kFirst, pageOf(1, 2, pageUrl(2)));
+    service.put(pageUrl(2), pageOf(3, 4));
+    bool cancel = false;
+    const ListPageFetch fetch = [&](const QString& url) {
+        cancel = true;  // Stop pressed while the first page arrived
+        return service.fetch()(url);
+    };
+    const RutubeListRead read = readRutubeList(kPlaylist, kApi, fetch, [&] { return cancel; });
+    EXPECT_EQ(read.end, ListEnd::Cancelled);
+    EXPECT_EQ(service.asked.size(), 1);
+}
+
+TEST(RutubeListReading, ASeriesIsNamedBeforeItsPages)
+{
+    FakePages service;
+    const RutubeListLink series{RutubeListKind::TvSeries, u"42"_s};
+    service.put(kApi + u"metainfo/tv/42/?format=json"_s, R"({"name":"Series"})");
+    service.put(kApi + u"metainfo/tv/42/video?page=1&format=json"_s, pageOf(1, 1));
+    QStringList heard;
+    const RutubeListRead read = readRutubeList(series, kApi, service.fetch(), [] { return false; },
+                                               [&](const QString& name) { heard << name << QString::number(service.asked.size()); });
+    EXPECT_EQ(read.name, u"Series"_s);
+    EXPECT_EQ(heard, (QStringList{u"Series"_s, u"1"_s}));
+    EXPECT_EQ(read.videos.size(), 1);
+}
+
+TEST(RutubeListLog, SaysWhyTheListEndedThenWhatItGave)
+{
+    const QList<RutubeListVideo> two{{videoId(1), u"https://rutube.ru/video/a/"_s, {}},
+                                     {videoId(2), u"https://rutube.ru/video/b/"_s, {}}};
+    const QString page = pageUrl(2);
+    struct Case {
+        RutubeListRead read;
+        QList<ListLogLine> lines;
+    };
+    const Case cases[] = {
+        {{ListEnd::Complete, two, {}, {}}, {{Msg::ListFound, {u"2"_s}}}},
+        {{ListEnd::Complete, {}, {}, {}}, {{Msg::FileNotFound, {}}}},
+        {{ListEnd::Cut, two, {}, {}}, {{Msg::ListCut, {u"2000"_s}}, {Msg::ListFound, {u"2"_s}}}},
+        {{ListEnd::PageFailed, two, {}, page}, {{Msg::ListPageFailed, {page}}, {Msg::ListFound, {u"2"_s}}}},
+        {{ListEnd::TimedOut, {}, {}, kFirst},
+         {{Msg::ServiceNoAnswer, {u"4"_s}}, {Msg::ListPageFailed, {kFirst}}, {Msg::FileNotFound, {}}}},
+        {{ListEnd::Cancelled, two, {}, {}}, {{Msg::OperationCanceled, {}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listEndLines(c.read, 4), c.lines) << int(c.read.end);
+}
+
+}  // namespace
