@@ -1,35 +1,14 @@
 #include "download/rutube_api.h"
 
+#include "download/json_answer.h"
 #include "naming/proxy_string.h"
 #include "naming/web_page.h"
 #include "settings/app_settings.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
-
-namespace {
-
-bool isHttpAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray& json)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-}  // namespace
 
 std::optional<RutubeVideoLink> parseRutubeVideoLink(const QString& link)
 {
@@ -113,13 +92,13 @@ QList<RutubeCaption> captionsOf(const QJsonObject& options)
 
 QString hlsPlaylistFromOptions(const QByteArray& json)
 {
-    const std::optional<QJsonObject> options = jsonObject(json);
+    const std::optional<QJsonObject> options = parseJsonObject(json);
     return options ? playlistOf(*options) : QString();
 }
 
 std::optional<RutubeOptions> parseRutubeOptions(const QByteArray& json)
 {
-    const std::optional<QJsonObject> object = jsonObject(json);
+    const std::optional<QJsonObject> object = parseJsonObject(json);
     if (!object)
         return std::nullopt;
     RutubeOptions options;
@@ -140,7 +119,7 @@ RutubeVideoLink effectiveVideoLink(const RutubeVideoLink& link, const QString& e
 
 std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json)
 {
-    const std::optional<QJsonObject> object = jsonObject(json);
+    const std::optional<QJsonObject> object = parseJsonObject(json);
     if (!object)
         return std::nullopt;
     RutubeVideoInfo info;

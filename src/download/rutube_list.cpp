@@ -1,40 +1,13 @@
 #include "download/rutube_list.h"
 
+#include "download/json_answer.h"
+#include "download/rutube_api.h"
 #include "naming/file_names.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
-
-namespace {
-
-bool isHttpAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-bool isVideoId(const QString& id)
-{
-    static const QRegularExpression expression(QStringLiteral(R"re(\A[0-9a-z]{32}\z)re"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return expression.match(id).hasMatch();
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray& json)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-}  // namespace
 
 std::optional<RutubeListLink> parseRutubeListLink(const QString& link)
 {
@@ -84,7 +57,7 @@ QString rutubeListNameFromJson(const QByteArray& json)
 {
     if (json.size() > kListPageCapBytes)
         return {};
-    const std::optional<QJsonObject> object = jsonObject(json);
+    const std::optional<QJsonObject> object = parseJsonObject(json);
     return object ? object->value(QLatin1String("name")).toString().trimmed() : QString();
 }
 
@@ -92,7 +65,7 @@ std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
 {
     if (json.size() > kListPageCapBytes)
         return std::nullopt;
-    const std::optional<QJsonObject> object = jsonObject(json);
+    const std::optional<QJsonObject> object = parseJsonObject(json);
     if (!object)
         return std::nullopt;
     const QJsonValue results = object->value(QLatin1String("results"));
@@ -107,7 +80,7 @@ std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
         video.id = entry.value(QLatin1String("id")).toString().toLower();
         video.link = entry.value(QLatin1String("video_url")).toString().trimmed();
         video.title = entry.value(QLatin1String("title")).toString();
-        if (isVideoId(video.id) && isHttpAddress(video.link))
+        if (isRutubeVideoId(video.id) && isHttpAddress(video.link))
             page.videos.append(video);
     }
     page.hasNext = object->value(QLatin1String("has_next")).toBool();
