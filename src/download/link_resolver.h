@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/latest_job.h"
 #include "download/rutube_api.h"
 #include "download/subtitle_files.h"
 #include "download/track_descriptor.h"
@@ -7,10 +8,6 @@
 
 #include <QList>
 #include <QObject>
-
-#include <memory>
-
-class QThread;
 
 // How the service answered a question about a link.
 enum class ResolutionEnd {
@@ -55,17 +52,12 @@ public:
     void resolveVideo(const RutubeVideoLink& link, const TAppSettings& settings);
     // Abandons the current resolution; true when one was running.
     bool cancel();
-    bool isResolving() const { return m_current != nullptr; }
+    bool isResolving() const { return m_jobs.isRunning(); }
 
 Q_SIGNALS:
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
 
 private:
-    struct Job;
-    void launch(const std::shared_ptr<Job>& job);
-    void jobEnded(QThread* thread, const std::shared_ptr<Job>& job);
-
-    std::shared_ptr<Job> m_current;
-    QList<QThread*> m_threads;  // still running, the abandoned ones too
+    LatestJob m_jobs;
 };

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "download/latest_job.h"
 #include "download/rutube_list.h"
 #include "settings/app_settings.h"
 
-#include <QList>
 #include <QObject>
-
-#include <memory>
-
-class QThread;
 
 // Reads a list of videos page after page on a thread of its own, with the
 // fetch of the service's other questions (user agent, proxy, time-outs of the
@@ -27,7 +23,7 @@ public:
     void read(const RutubeListLink& link, const TAppSettings& settings);
     // Abandons the current list; true when one was being read.
     bool cancel();
-    bool isReading() const { return m_current != nullptr; }
+    bool isReading() const { return m_jobs.isRunning(); }
 
 Q_SIGNALS:
     // The pages are being read; `name` is the list's name when the service
@@ -36,9 +32,5 @@ Q_SIGNALS:
     void finished(const RutubeListRead& result);
 
 private:
-    struct Job;
-    void jobEnded(QThread* thread, const std::shared_ptr<Job>& job);
-
-    std::shared_ptr<Job> m_current;
-    QList<QThread*> m_threads;  // still running, the abandoned ones too
+    LatestJob m_jobs;
 };
