@@ -12,6 +12,7 @@
 #include "download/process_runner.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -301,6 +302,7 @@ TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNe
     EXPECT_TRUE(window->advbar_panel[1]->text().endsWith(u" MB"_s));
 
     QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    const double stoppedAt = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     EXPECT_TRUE(window->btn_download->isEnabled());
     waitIdle();
     EXPECT_EQ(logged.filter(kCanceled).size(), 1) << log().toStdString();
@@ -321,14 +323,19 @@ TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNe
             overlapped |= a.connection != b.connection && a.start <= b.start && b.start < a.end - 0.2;
     EXPECT_TRUE(overlapped) << world.accessLog().toStdString();
 
-    // The second run fetches what is missing, and nothing else.
+    // The second run fetches what is missing, and nothing else. nginx logs a request the stop
+    // cut off only when it notices the closed connection, which may be after the second run
+    // began; the runs are told apart by when each request started (every request of the first
+    // run started before the stop, to the millisecond nginx logs).
+    QTest::qWait(50);
     const qsizetype before = world.accessLogSize();
     press(world.videoLink(id), saveDir);
     waitIdle();
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_TRUE(logged.contains(u"[HLS] Continuing: %1 of %2 segments are already saved."_s.arg(saved.size()).arg(total)))
         << log().toStdString();
-    const QList<Request> secondRun = segmentRequests(world.accessLog(before), u"/slow/hls/v1_"_s);
+    QList<Request> secondRun = segmentRequests(world.accessLog(), u"/slow/hls/v1_"_s);
+    secondRun.removeIf([&](const Request& request) { return request.start < stoppedAt + 0.01; });
     EXPECT_EQ(secondRun.size(), total - saved.size()) << world.accessLog(before).toStdString();
     for (const Request& request : secondRun)
         for (qsizetype i = 0; i < saved.size(); ++i)
