@@ -4,6 +4,7 @@
 #include "local_peers.h"
 #include "qstring_printing.h"
 #include "random_bytes.h"
+#include "test_environment.h"
 #include "wait_until.h"
 #include "window_fixture.h"
 
@@ -67,8 +68,7 @@ protected:
         if (peers::findProgram(u"wget"_s).isEmpty() || peers::findProgram(u"rtmpdump"_s).isEmpty())
             GTEST_SKIP() << "wget and rtmpdump are needed (Debian packages wget, rtmpdump)";
         // The proxy settings alone decide: no proxy of the environment applies.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
 
         ASSERT_TRUE(nginx.start(dir, kSlowRate)) << nginx_output();
         QDir().mkpath(nginx.media() + u"/dir"_s);

@@ -33,8 +33,7 @@ protected:
     {
         if (const QString reason = ServiceWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(world.start()) << world.error().toStdString();
         saveDir = test_env::freshDir(u"saved"_s) + u'/';
 

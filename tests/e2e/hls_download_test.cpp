@@ -3,10 +3,11 @@
 // served by nginx, their segments fetched over parallel connections and joined
 // by the real ffmpeg; through tinyproxy and dante too, and as `kovinta --download`.
 // All on 127.0.0.1, started and stopped here.
-#include "fake_service.h"
+#include "hls_world.h"
 #include "kovinta_process.h"
 #include "local_peers.h"
 #include "desktop_fixture.h"
+#include "test_environment.h"
 #include "wait_until.h"
 
 #include "download/process_runner.h"
@@ -24,7 +25,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <memory>
 #include <ostream>
 
 namespace {
@@ -34,34 +34,11 @@ using namespace Qt::Literals::StringLiterals;
 // nginx's rate below /slow/: the 6-second stream takes several seconds, so a
 // stop lands in the middle and the gauge moves on the way.
 constexpr int kSlowRate = 24 * 1024;
-constexpr int kSeconds = 6;
+constexpr int kSeconds = HlsWorld::kSeconds;
 
 const QString kNotFound = u"[Error] File is not found on remote server."_s;
 const QString kComplete = u"[*] Download complete."_s;
 const QString kCanceled = u"[*] Operation was canceled."_s;
-
-// The stream, made once for the whole test process.
-struct TestStream {
-    QString reason;
-    std::unique_ptr<peers::PeerDir> dir;
-};
-
-const TestStream& testStream()
-{
-    static const TestStream made = [] {
-        TestStream s;
-        s.reason = peers::ffmpegMissingReason();
-        if (s.reason.isEmpty()) {
-            s.dir = std::make_unique<peers::PeerDir>();
-            if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds) ||
-                !peers::makeEncryptedHls(s.dir->file(u"hls"_s), kSeconds) ||
-                !peers::makeFragmentedHls(s.dir->file(u"hls"_s), kSeconds))
-                s.reason = u"ffmpeg could not make the test stream"_s;
-        }
-        return s;
-    }();
-    return made;
-}
 
 QString videoId(int n)
 {
@@ -92,83 +69,6 @@ QList<Request> segmentRequests(const QString& log, const QString& part)
     return found;
 }
 
-// How many segments the test stream's playlist `name` lists.
-int segmentCount(const QString& name)
-{
-    return static_cast<int>(test_env::readFile(testStream().dir->file(u"hls/"_s + name)).count("#EXTINF:"));
-}
-
-// The HLS world: the API at the fake service, the stream at nginx.
-class HlsWorld {
-public:
-    static QString missingReason()
-    {
-        for (const QString& reason : {FakeService::missingReason(), peers::Nginx::missingReason()})
-            if (!reason.isEmpty())
-                return reason;
-        return testStream().reason;
-    }
-
-    bool start()
-    {
-        if (!service.start() || !nginx.start(dir, kSlowRate))
-            return false;
-        for (const QString& name : QDir(testStream().dir->file(u"hls"_s)).entryList(QDir::Files)) {
-            QDir().mkpath(nginx.www() + u"/hls"_s);
-            if (!QFile::copy(testStream().dir->file(u"hls/"_s + name), nginx.www() + u"/hls/"_s + name))
-                return false;
-        }
-        // The 640x480 variant's playlist, changed: a live window (no end list),
-        // and one whose fourth segment is not there.
-        const QByteArray variant = test_env::readFile(nginx.www() + u"/hls/v1.m3u8"_s);
-        QByteArray live = variant;
-        live.replace("#EXT-X-ENDLIST\n", "").replace("#EXT-X-PLAYLIST-TYPE:VOD\n", "");
-        QByteArray broken = variant;
-        broken.replace("v1_003.ts", "missing_003.ts");
-        test_env::writeFile(nginx.www() + u"/hls/live.m3u8"_s, live);
-        test_env::writeFile(nginx.www() + u"/hls/broken.m3u8"_s, broken);
-        return live != variant && broken != variant;
-    }
-
-    // nginx's access log from byte `from` on.
-    QString accessLog(qsizetype from = 0) const
-    {
-        return QString::fromUtf8(test_env::readFile(dir.file(u"nginx-access.log"_s)).mid(from));
-    }
-    qsizetype accessLogSize() const { return test_env::readFile(dir.file(u"nginx-access.log"_s)).size(); }
-
-    void stop()
-    {
-        nginx.stop();
-        service.stop();
-    }
-
-    QString playlist(bool slow = false, const QString& name = u"master.m3u8"_s) const
-    {
-        return nginx.url((slow ? u"slow/"_s : QString()) + u"hls/"_s + name);
-    }
-    QString videoLink(const QString& id, const QString& query = {}) const
-    {
-        return service.url(u"video/"_s + id + u'/' + query);
-    }
-
-    // regexp.txt: today's video links on the fake service's host.
-    QByteArray patternFile() const
-    {
-        return "exp_rutube_video ^\\s*https?://127\\.0\\.0\\.1:" + QByteArray::number(service.port()) +
-               "/(?:video/private/|video/|live/video/|play/embed/|embed/)([0-9a-z]{32})(?:[/?#].*)?\\s*$\n";
-    }
-    QByteArray settings(const QByteArray& more = {}) const
-    {
-        return "[Service]\napi prefix=" + service.apiPrefix().toUtf8() +
-               "\n[Main]\ntimeout=20\n" + more + "[Other]\nuser agent=Kovinta-test\n";
-    }
-
-    peers::PeerDir dir;
-    FakeService service;
-    peers::Nginx nginx;
-};
-
 class HlsDownload : public WindowTest {
 protected:
     void SetUp() override
@@ -176,10 +76,8 @@ protected:
         WindowTest::SetUp();
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
-        ASSERT_TRUE(world.start()) << world.service.output().toStdString();
+        test_env::unsetProxyVariables();
+        ASSERT_TRUE(world.start(kSlowRate)) << world.service.output().toStdString();
         saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
         writeIni(world.settings());
@@ -287,7 +185,7 @@ TEST_F(HlsDownload, AnUnusableAnswerLogsNotFoundAndReturnsToIdle)
 TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNextRun)
 {
     const QString id = videoId(8);
-    const int total = segmentCount(u"v1.m3u8"_s);
+    const int total = HlsWorld::segmentCount(u"v1.m3u8"_s);
     ASSERT_GE(total, kSeconds);
     world.service.putVideo(id, world.playlist(true), u"Slow"_s, kSeconds);
     // Two connections: the segments end in pairs, so a stop lands between them.
@@ -354,7 +252,7 @@ TEST_F(HlsDownload, AnAes128StreamIsDecryptedWithItsKeyFetchedOnce)
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
     EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/enc.key"_s).size(), 1) << world.accessLog().toStdString();
-    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/enc_0"_s).size(), segmentCount(u"enc.m3u8"_s));
+    EXPECT_EQ(segmentRequests(world.accessLog(), u"/hls/enc_0"_s).size(), HlsWorld::segmentCount(u"enc.m3u8"_s));
 }
 
 TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
@@ -385,7 +283,7 @@ TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
     waitIdle();
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_TRUE(logged.filter(u"Continuing"_s).isEmpty()) << log().toStdString();
-    EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), segmentCount(u"v1.m3u8"_s));
+    EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), HlsWorld::segmentCount(u"v1.m3u8"_s));
     EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
 }
 
@@ -433,7 +331,7 @@ TEST_F(HlsDownload, TheVideoQualitySettingChoosesTheVariantSaved)
         EXPECT_EQ(logged.filter(u"Mbit/s"_s), QStringList{QString::fromLatin1(c.logLine)}) << log().toStdString();
         EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), c.height);
         const QString fetched = world.accessLog(before);
-        EXPECT_EQ(segmentRequests(fetched, QString::fromLatin1(c.fetched)).size(), segmentCount(u"v0.m3u8"_s))
+        EXPECT_EQ(segmentRequests(fetched, QString::fromLatin1(c.fetched)).size(), HlsWorld::segmentCount(u"v0.m3u8"_s))
             << fetched.toStdString();
         EXPECT_TRUE(segmentRequests(fetched, QString::fromLatin1(c.notFetched)).isEmpty()) << fetched.toStdString();
     }
@@ -561,7 +459,7 @@ protected:
         DesktopTest::SetUp();
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(world.start(kSlowRate));
         saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
         writeIni(world.settings("auto name detection=1\n"));
@@ -601,7 +499,7 @@ protected:
     {
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(world.start(kSlowRate));
         root = test_env::freshDir(u"hls-headless"_s);
         saveDir = root + u"/save/"_s;
         QDir().mkpath(saveDir);
@@ -654,7 +552,7 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
     EXPECT_FALSE(QFileInfo::exists(file));
     const qsizetype saved = QDir(part).entryList({u"*.ts"_s}, QDir::Files).size();
     EXPECT_GE(saved, 1) << "the segments saved stay for the next run";
-    EXPECT_LT(saved, segmentCount(u"v1.m3u8"_s));
+    EXPECT_LT(saved, HlsWorld::segmentCount(u"v1.m3u8"_s));
 }
 
 TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)

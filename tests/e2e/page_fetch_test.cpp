@@ -23,9 +23,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
 int openDescriptors()
 {
     return static_cast<int>(
@@ -39,8 +36,7 @@ protected:
         if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         // Each test says itself which proxy of the environment applies.
-        for (const char* name : kProxyVariables)
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(service.start()) << service.output().toStdString();
         settings.user_agent = u"Kovinta-test/1.0 (fetch)"_s;
         settings.get_name_timeout = 1;
@@ -48,8 +44,7 @@ protected:
 
     void TearDown() override
     {
-        for (const char* name : kProxyVariables)
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         service.stop();
     }
 

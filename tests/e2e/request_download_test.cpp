@@ -5,6 +5,7 @@
 #include "qstring_printing.h"
 #include "random_bytes.h"
 #include "service_world.h"
+#include "test_environment.h"
 #include "wait_until.h"
 #include "window_fixture.h"
 
@@ -38,9 +39,7 @@ protected:
         if (const QString reason = ServiceWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         // The proxy settings alone decide: no proxy of the environment applies.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(world.start()) << world.error().toStdString();
 
         // The save folder alone in a folder of its own, to see that nothing lands beside it.

@@ -3,17 +3,17 @@
 // fake service, an HLS stream made with ffmpeg here served by nginx, the
 // window's Download button and title lookup, and `kovinta --download`. All on
 // 127.0.0.1, started and stopped here.
-#include "fake_service.h"
+#include "hls_world.h"
 #include "kovinta_process.h"
 #include "local_peers.h"
 #include "desktop_fixture.h"
+#include "test_environment.h"
 #include "wait_until.h"
 
 #include "download/download_queue.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,13 +23,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kSeconds = 4;
+constexpr int kSeconds = HlsWorld::kSeconds;
 const QString kComplete = u"[*] Download complete."_s;
 const QString kNotFound = u"[Error] File is not found on remote server."_s;
 // The video's own id, as the service names it for the numeric embed links.
@@ -37,45 +36,13 @@ const QString kVideoId = u"9f8e7d6c5b4a39281706f5e4d3c2b1a0"_s;
 const QByteArray kRussianVtt = "WEBVTT\n\n00:00.000 --> 00:02.000\nПривет\n";
 const QByteArray kEnglishSrt = "1\r\n00:00:00,000 --> 00:00:02,000\r\nHello\r\n";
 
-// The stream, made once for the whole test process.
-struct TestStream {
-    QString reason;
-    std::unique_ptr<peers::PeerDir> dir;
-};
-
-const TestStream& testStream()
-{
-    static const TestStream made = [] {
-        TestStream s;
-        s.reason = peers::ffmpegMissingReason();
-        if (s.reason.isEmpty()) {
-            s.dir = std::make_unique<peers::PeerDir>();
-            if (!peers::makeHls(s.dir->file(u"hls"_s), kSeconds))
-                s.reason = u"ffmpeg could not make the test stream"_s;
-        }
-        return s;
-    }();
-    return made;
-}
-
-class VideoWorld {
+// The HLS world with subtitles to fetch and numeric embed links.
+class VideoWorld : public HlsWorld {
 public:
-    static QString missingReason()
-    {
-        for (const QString& reason : {FakeService::missingReason(), peers::Nginx::missingReason()})
-            if (!reason.isEmpty())
-                return reason;
-        return testStream().reason;
-    }
-
     bool start()
     {
-        if (!service.start() || !nginx.start(dir, 0))
+        if (!HlsWorld::start())
             return false;
-        QDir().mkpath(nginx.www() + u"/hls"_s);
-        for (const QString& name : QDir(testStream().dir->file(u"hls"_s)).entryList(QDir::Files))
-            if (!QFile::copy(testStream().dir->file(u"hls/"_s + name), nginx.www() + u"/hls/"_s + name))
-                return false;
         // Two subtitle files (one from nginx, one from the service), and a third
         // caption whose file is missing (404).
         test_env::writeFile(nginx.www() + u"/subs/ru.vtt"_s, kRussianVtt);
@@ -83,19 +50,11 @@ public:
         return true;
     }
 
-    void stop()
-    {
-        nginx.stop();
-        service.stop();
-    }
-
     // A stream-options answer: the playlist, `effective` as effective_video
     // (left out when empty), and the captions.
     QByteArray options(const QJsonValue& effective, bool withCaptions) const
     {
-        QJsonObject answer = QJsonDocument::fromJson(FakeService::videoOptionsText(
-                                                         nginx.url(u"hls/master.m3u8"_s)))
-                                 .object();
+        QJsonObject answer = QJsonDocument::fromJson(FakeService::videoOptionsText(playlist())).object();
         if (!effective.isNull())
             answer.insert(u"effective_video"_s, effective);
         if (withCaptions) {
@@ -123,24 +82,6 @@ public:
     {
         return service.url(u"play/embed/"_s + numericId + u"?t=3"_s);
     }
-
-    // regexp.txt: today's video links on the fake service's host, the numeric
-    // embed forms too.
-    QByteArray patternFile() const
-    {
-        return "exp_rutube_video ^\\s*https?://127\\.0\\.0\\.1:" + QByteArray::number(service.port()) +
-               "/(?:video/private/|video/|live/video/|shorts/|play/embed/|video/embed/|embed/)"
-               "([0-9a-z]{32}|(?<=embed/)\\d+)(?:[/?#].*)?\\s*$\n";
-    }
-    QByteArray settings(const QByteArray& more = {}) const
-    {
-        return "[Service]\napi prefix=" + service.apiPrefix().toUtf8() + "\n[Main]\ntimeout=20\n" + more +
-               "[Other]\nuser agent=Kovinta-test\n";
-    }
-
-    peers::PeerDir dir;
-    FakeService service;
-    peers::Nginx nginx;
 };
 
 class VideoLinks : public WindowTest {
@@ -150,9 +91,7 @@ protected:
         WindowTest::SetUp();
         if (const QString reason = VideoWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                 "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(world.start()) << world.service.output().toStdString();
         saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());

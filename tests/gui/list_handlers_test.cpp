@@ -3,6 +3,7 @@
 // of a long list, Stop and a silent service while a list is read.
 #include "fake_service.h"
 #include "qstring_printing.h"
+#include "test_environment.h"
 #include "wait_until.h"
 #include "window_fixture.h"
 
@@ -49,8 +50,7 @@ protected:
         WindowTest::SetUp();
         if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(service.start()) << service.output().toStdString();
         open();
         window->setLogEcho([this](const QString& line) { logged << line; });

@@ -4,6 +4,7 @@
 // and rtmpdump; descriptors come from the fake service on 127.0.0.1.
 #include "fake_service.h"
 #include "qstring_printing.h"
+#include "test_environment.h"
 #include "wait_until.h"
 #include "window_fixture.h"
 
@@ -259,8 +260,7 @@ protected:
         RequestHandlers::SetUp();
         if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
+        test_env::unsetProxyVariables();
         ASSERT_TRUE(service.start()) << service.output().toStdString();
         openWindow();
         AppSettings.descriptor_host = service.host();
@@ -649,8 +649,7 @@ TEST_F(QueueHandlers, AWaitingEntryIsNamedByItsOwnTitle)
 {
     if (const QString reason = FakeService::missingReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
-        qunsetenv(name);
+    test_env::unsetProxyVariables();
     FakeService service;
     ASSERT_TRUE(service.start()) << service.output().toStdString();
     openWindow();

@@ -66,4 +66,11 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+void unsetProxyVariables()
+{
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
+}
+
 }  // namespace test_env

@@ -15,5 +15,8 @@ QString freshDir(const QString& hint = QStringLiteral("t"));
 // Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// Unsets the proxy variables (http_proxy, all_proxy, no_proxy, in both cases),
+// so the program's own proxy settings alone decide how it connects.
+void unsetProxyVariables();
 
 }  // namespace test_env
