@@ -104,7 +104,7 @@ constexpr Entry kCatalogue[] = {
      u"[Ошибка] Не удалось скачать ключ %1: %2"},
     {Msg::HlsSegmentFailed, u"[Error] Segment %1 (%2) could not be downloaded: %3",
      u"[Ошибка] Не удалось скачать сегмент %1 (%2): %3"},
-    {Msg::HlsWriteFailed, u"[Error] Unable to write %1", u"[Ошибка] Невозможно записать %1"},
+    {Msg::WriteFailed, u"[Error] Unable to write %1", u"[Ошибка] Невозможно записать %1"},
     {Msg::HlsJoining, u"[HLS] Joining the segments into the file...", u"[HLS] Сборка сегментов в файл..."},
     {Msg::HlsJoinFailed, u"[Error] ffmpeg could not join the segments: %1",
      u"[Ошибка] ffmpeg не смог собрать сегменты: %1"},

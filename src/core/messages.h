@@ -73,7 +73,7 @@ enum class Msg {
     HlsPlaylistFailed,     // %1 = the playlist's address (no query), %2 = why
     HlsKeyFailed,          // %1 = the key's address (no query), %2 = why
     HlsSegmentFailed,      // %1 = the segment's number from 1, %2 = its address (no query), %3 = why
-    HlsWriteFailed,        // %1 = the file and why
+    WriteFailed,        // %1 = the file and why
     HlsJoining,
     HlsJoinFailed,         // %1 = ffmpeg's last line
     HlsPartKept,           // %1 = the partial folder

@@ -1,6 +1,7 @@
 #include "download/download_engine.h"
 #include "download/download_request.h"
 
+#include "core/app_error.h"
 #include "core/link_classifier.h"
 #include "core/link_patterns.h"
 #include "core/regex_matcher.h"
@@ -8,6 +9,8 @@
 #include "download/ffmpeg_command.h"
 #include "download/hls_downloader.h"
 #include "download/link_resolver.h"
+#include "download/partial_file.h"
+#include "download/partial_folder.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/stream_address.h"
@@ -32,6 +35,12 @@ const QString& flvExtension()
 {
     static const QString extension = QStringLiteral(".flv");
     return extension;
+}
+
+// Today's videos are saved through the segment folder; the rest as one file.
+PartialKind partialKindOf(const QString& finalPath)
+{
+    return finalPath.endsWith(QLatin1String(".mp4")) ? PartialKind::Folder : PartialKind::File;
 }
 
 // On SIGINT ffmpeg stops reading, writes the MP4's index and exits; a killed
@@ -112,6 +121,7 @@ DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QS
         if (parsed && parsed->numeric()) {
             Q_EMIT debug(QStringLiteral("Decide_naming(): after the service's answer"));
             m_targetFolder = folder;
+            m_link = link;
             dispatch(link, QString(), index, patterns);
             return requestState();
         }
@@ -134,7 +144,9 @@ DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QS
     // file of that name is never overwritten.
     const QString wanted =
         extension == QLatin1String(".mp4") ? mp4OutputFile(folder + name) : Add_extension(folder + name, extension);
-    const QString target = Unused_file_path(wanted);
+    const QString target = reserve(wanted, link);
+    if (target.isEmpty())
+        return RequestEnd::NotStarted;
     Q_EMIT targetChosen(target);
     dispatch(link, target, index, patterns);
     return requestState();
@@ -157,11 +169,13 @@ DownloadEngine::RequestEnd DownloadEngine::resume(const QString& link, const QSt
         return RequestEnd::UnknownLink;
     }
     Q_EMIT folderChosen(directoryPart(target));
-    Q_EMIT targetChosen(target);
-    m_continue = true;
-    dispatch(link, target, static_cast<int>(match.index), patterns);
-    if (state() != State::Resolving)
-        m_continue = false;  // started, refused or another tool: used up
+    // Its own partial when it is still there; another name when the file was
+    // finished meanwhile or its name taken.
+    const QString file = reserve(target, link);
+    if (file.isEmpty())
+        return RequestEnd::NotStarted;
+    Q_EMIT targetChosen(file);
+    dispatch(link, file, static_cast<int>(match.index), patterns);
     return requestState();
 }
 
@@ -229,9 +243,73 @@ void DownloadEngine::say(Msg id, const QStringList& arguments)
     Q_EMIT message(id, arguments);
 }
 
+QString DownloadEngine::reserve(const QString& wanted, const QString& link)
+{
+    m_discardWhenStopped = false;
+    QString error;
+    m_partial = PartialFile::reserve(wanted, trimBlanksAndControls(link), partialKindOf(wanted), &error);
+    if (!m_partial) {
+        say(Msg::WriteFailed, {error});
+        Q_EMIT refused();
+        return {};
+    }
+    if (m_partial->continues())
+        Q_EMIT debug(QStringLiteral("continuing ") + m_partial->partialPath());
+    return m_partial->finalPath();
+}
+
+const PartialFile& DownloadEngine::partialFor(const QString& finalPath, const QString& link)
+{
+    // Reserved by the request; a run started on its own reserves here.
+    if (!m_partial || m_partial->finalPath() != finalPath) {
+        QString error;
+        m_partial = PartialFile::reserve(finalPath, trimBlanksAndControls(link), partialKindOf(finalPath), &error);
+        if (!m_partial)
+            throw AppError(error);
+    }
+    return *m_partial;
+}
+
+void DownloadEngine::endPartial(bool complete)
+{
+    if (!m_partial)
+        return;
+    if (complete) {
+        const QString written = m_partial->kind() == PartialKind::File
+                                    ? m_partial->partialPath()
+                                    : partialFolderOutput(m_partial->partialPath());
+        QString error;
+        const QString published = m_partial->publish(written, &error);
+        if (published.isEmpty()) {
+            say(Msg::WriteFailed, {error});
+            m_partial.reset();
+            throw PublishFailed{};
+        }
+        if (published != m_partial->finalPath()) {
+            // The name was taken while the file came: said as it is.
+            say(Msg::OutputFileName, {published});
+            Q_EMIT targetChosen(published);
+        }
+    } else if (m_discardWhenStopped) {
+        m_partial->discard();
+    }
+    m_discardWhenStopped = false;
+    m_partial.reset();
+}
+
+void DownloadEngine::discardWhenStopped()
+{
+    m_discardWhenStopped = true;
+}
+
+bool DownloadEngine::discardPartial(const QString& link, const QString& file)
+{
+    return PartialFile::discardUnused(file, trimBlanksAndControls(link));
+}
+
 void DownloadEngine::refuse(Msg id, const QStringList& arguments)
 {
-    m_continue = false;
+    endPartial(false);
     say(id, arguments);
     Q_EMIT refused();
 }
@@ -239,7 +317,6 @@ void DownloadEngine::refuse(Msg id, const QStringList& arguments)
 void DownloadEngine::markRunning(DownloadTool tool, double durationSeconds)
 {
     m_tool = tool;
-    m_continue = false;  // a run started: a continuation is used up
     m_rtmpdumpPosition = {};
     if (tool == DownloadTool::Rtmpdump)
         RunState.rtmp_download_running = true;
@@ -271,11 +348,12 @@ int DownloadEngine::downloadHttp(const QString& link, const QString& target)
     WgetRequest request;
     request.toolPath = resolveToolPath(AppSettings.wget_binary, m_programDir);
     request.link = link;
-    request.outputFile = Add_extension(target, flvExtension());
+    const PartialFile& partial = partialFor(Add_extension(target, flvExtension()), link);
+    request.outputFile = partial.partialPath();
     request.proxy = Proxy_string(AppSettings);
-    request.continuePartial = m_continue;
-    m_continue = false;
-    say(Msg::OutputFileName, {request.outputFile});
+    // An earlier run's partial of this link: wget asks for the rest.
+    request.continuePartial = partial.continues();
+    say(Msg::OutputFileName, {partial.finalPath()});
     const ToolCommand command = wgetCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("HTTP_download() link was found."));
 
@@ -303,9 +381,10 @@ int DownloadEngine::downloadRtmp(const QString& link, const QString& target, con
     RtmpdumpRequest request;
     request.toolPath = resolveToolPath(AppSettings.rtmpdump_binary, m_programDir);
     request.stream = {matcher.group(1), matcher.group(2), matcher.group(3)};
-    request.outputFile = Add_extension(target, flvExtension());
+    const PartialFile& partial = partialFor(Add_extension(target, flvExtension()), link);
+    request.outputFile = partial.partialPath();
     request.proxy = Proxy_string(AppSettings);
-    say(Msg::OutputFileName, {request.outputFile});
+    say(Msg::OutputFileName, {partial.finalPath()});
     const ToolCommand command = rtmpdumpCommand(AppSettings, request);
     say(Msg::RtmpAddress, {matcher.group(0)});
     Q_EMIT debug(QStringLiteral("RTMP_download() command: \r\n") + command.commandLine);
@@ -321,14 +400,15 @@ int DownloadEngine::downloadHls(const QString& playlist, const QString& target, 
     m_hlsTarget = target;
     m_hlsDuration = durationSeconds;
 
+    const PartialFile& partial = partialFor(mp4OutputFile(target), playlist);
     HlsJob job;
     job.playlist = playlist;
-    job.outputFile = mp4OutputFile(target);
+    job.folder = partial.partialPath();
     job.ffmpegPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
     job.durationSeconds = durationSeconds;
     job.maxHeight = AppSettings.video_quality;
     job.fetch = hlsFetchOptions(AppSettings);
-    say(Msg::OutputFileName, {job.outputFile});
+    say(Msg::OutputFileName, {partial.finalPath()});
 
     m_ffmpegOutput.reset();
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
@@ -349,9 +429,11 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     FfmpegRequest request;
     request.toolPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
     request.playlist = playlist;
-    request.outputFile = mp4OutputFile(target);
+    const PartialFile& partial = partialFor(mp4OutputFile(target), playlist);
+    // Into the partial folder, beside the segments the downloader kept.
+    request.outputFile = partialFolderOutput(partial.partialPath());
     request.proxy = Proxy_string(AppSettings);
-    say(Msg::OutputFileName, {request.outputFile});
+    say(Msg::OutputFileName, {partial.finalPath()});
     const ToolCommand command = ffmpegCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
 
@@ -434,14 +516,18 @@ void DownloadEngine::videoResolved(const VideoResolution& result)
         return;
     }
     if (unnamed) {
-        m_target = Unused_file_path(m_targetFolder + result.effectiveId + QStringLiteral(".mp4"));
+        m_target = reserve(m_targetFolder + result.effectiveId + QStringLiteral(".mp4"), m_link);
         m_targetFolder.clear();
+        if (m_target.isEmpty()) {
+            Q_EMIT resolutionEnded(false);
+            return;
+        }
         Q_EMIT debug(QStringLiteral("Decide_naming(): ") + fileNamePart(m_target));
         Q_EMIT targetChosen(m_target);
     }
     // Before the stream: the files are small, and the log says at once which
     // arrived; a download that goes on keeps those its first run saved.
-    saveSubtitles(result.subtitles, mp4OutputFile(m_target), m_continue);
+    saveSubtitles(result.subtitles, mp4OutputFile(m_target), m_partial && m_partial->continues());
     Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == 0);
 }
 
@@ -467,7 +553,6 @@ void DownloadEngine::saveSubtitles(const QList<FetchedSubtitle>& subtitles, cons
 
 void DownloadEngine::resolutionFailed(bool timedOut)
 {
-    m_continue = false;
     if (timedOut)
         say(Msg::ServiceNoAnswer, {QString::number(std::max(1, int(AppSettings.get_name_timeout)))});
     refuse(Msg::FileNotFound);
@@ -478,8 +563,8 @@ bool DownloadEngine::stop()
 {
     // A link still being resolved: its answer is dropped, the fetch ends on
     // its thread.
-    m_continue = false;
     if (m_resolver->cancel()) {
+        endPartial(false);
         say(Msg::OperationCanceled);
         Q_EMIT resolutionEnded(false);
     }
@@ -550,6 +635,12 @@ void DownloadEngine::runEnded(int exitCode)
                            m_ffmpegOutput->fellShort();
     if (fellShort)
         outcome = DownloadOutcome::Failed;
+    // Only a whole file gets its final name; the rest keep their partial.
+    try {
+        endPartial(outcome == DownloadOutcome::Complete);
+    } catch (const PublishFailed&) {
+        outcome = DownloadOutcome::Failed;
+    }
     m_lastOutcome = outcome;
     m_rtmpdumpPosition = {};
     switch (outcome) {

@@ -17,6 +17,7 @@ class FfmpegProgressParser;
 class HlsDownloader;
 class LinkPatternTable;
 class LinkResolver;
+class PartialFile;
 class ProcessRunner;
 struct GracefulStop;
 struct ToolCommand;
@@ -105,6 +106,13 @@ public:
     // downloads it into target's .mp4.
     void resolveVideo(const RutubeVideoLink& link, const QString& target);
 
+    // The next stop's partial is removed once the run has ended: the user
+    // removed the download, not only stopped it.
+    void discardWhenStopped();
+    // Removes the partial that an ended download of `link` left for `file`,
+    // when no run uses it. False when there is none.
+    static bool discardPartial(const QString& link, const QString& file);
+
     // Ends what runs: a resolution at once ("[*] Operation was canceled."), a
     // tool without waiting (its end is reported later). False when the tool
     // could not be stopped.
@@ -153,7 +161,17 @@ Q_SIGNALS:
     void toolStartFailed(const QString& commandLine);
 
 private:
+    struct PublishFailed {};
     void say(Msg id, const QStringList& arguments = {});
+    // Reserves the partial of `wanted` (or of a free "(N)" name) for `link`;
+    // the final name, or empty with the error logged and refused() emitted.
+    QString reserve(const QString& wanted, const QString& link);
+    // The reserved partial of `finalPath`; reserved now when the run was
+    // started without a request. Throws AppError when it cannot be made.
+    const PartialFile& partialFor(const QString& finalPath, const QString& link);
+    // The run ended: a complete one is published (PublishFailed when it
+    // cannot be), the others keep (or, removed by the user, lose) their partial.
+    void endPartial(bool complete);
     void refuse(Msg id, const QStringList& arguments = {});
     int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds);
     void markRunning(DownloadTool tool, double durationSeconds);
@@ -190,7 +208,10 @@ private:
     // once the service has named the video (m_target stays empty till then).
     QString m_targetFolder;
     QString m_rtmpExpression;
-    bool m_continue = false;  // the next wget run continues its file
+    // The run's partial file or folder, reserved while it runs.
+    std::unique_ptr<PartialFile> m_partial;
+    bool m_discardWhenStopped = false;
+    QString m_link;  // the request's link, as the partial records it
     QString m_hlsTarget;
     double m_hlsDuration = 0;
 };

@@ -3,6 +3,7 @@
 #include "download/ffmpeg_command.h"
 #include "download/hls_playlist.h"
 #include "download/hls_remux_command.h"
+#include "download/partial_folder.h"
 #include "download/process_runner.h"
 #include "download/variant_message.h"
 #include "naming/proxy_string.h"
@@ -92,18 +93,6 @@ QByteArray manifestText(const HlsPlaylist& playlist)
 {
     return "kovinta hls partial download 1\nsegments " + segmentListDigest(playlist) + "\ncount " +
            QByteArray::number(playlist.segments.size()) + '\n';
-}
-
-// Removes what an earlier download left in the partial folder; files of other
-// names (not ours) stay.
-void clearPartialFolder(const QString& folder)
-{
-    QDir dir(folder);
-    const QStringList ours = dir.entryList({QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"),
-                                            QStringLiteral("*.tmp"), kManifest, kLocalPlaylist},
-                                           QDir::Files | QDir::Hidden);
-    for (const QString& name : ours)
-        dir.remove(name);
 }
 
 }  // namespace
@@ -196,12 +185,13 @@ void HlsDownloader::stop()
     if (m_run)
         m_run->fetcher.cancel();
     m_run.reset();
-    const QString folder = partialFolder(m_job.outputFile);
+    const QString folder = m_job.folder;
     QMetaObject::invokeMethod(
         this,
         [this, folder] {
             joinWorker();
-            if (QFileInfo(folder).isDir())  // not yet made when the playlist was still on its way
+            // Nothing begun yet when the playlist was still on its way.
+            if (QFileInfo::exists(folder + QLatin1Char('/') + kManifest))
                 Q_EMIT logMessage(Msg::HlsPartKept, {folder});
             Q_EMIT finished(ProcessRunner::StoppedExitCode);
         },
@@ -284,19 +274,19 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     }
 
     // The partial folder: kept when its manifest names this segment list.
-    const QString folder = partialFolder(job.outputFile);
+    const QString folder = job.folder;
     const QByteArray manifest = manifestText(playlist);
     QFile existing(folder + QLatin1Char('/') + kManifest);
     const bool resumable = existing.open(QIODevice::ReadOnly) && existing.readAll() == manifest;
     existing.close();
     if (!QDir().mkpath(folder)) {
-        fail(Msg::HlsWriteFailed, {folder});
+        fail(Msg::WriteFailed, {folder});
         return;
     }
     if (!resumable) {
-        clearPartialFolder(folder);
+        clearPartialFolder(folder, false);
         if (const QString error = writeWhole(folder, kManifest, manifest); !error.isEmpty()) {
-            fail(Msg::HlsWriteFailed, {error});
+            fail(Msg::WriteFailed, {error});
             return;
         }
     }
@@ -402,7 +392,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     if (fetched == FetchEnd::Failed) {
         const qsizetype i = missing.value(fetcher.failure().job, -1);
         if (i < 0) {
-            fail(Msg::HlsWriteFailed, {fetcher.failure().reason});
+            fail(Msg::WriteFailed, {fetcher.failure().reason});
             return;
         }
         fail(Msg::HlsSegmentFailed,
@@ -414,7 +404,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     for (qsizetype i = 0; i < count; ++i)
         names.append(segmentFileName(i));
     if (const QString error = writeWhole(folder, kLocalPlaylist, localPlaylist(playlist, names)); !error.isEmpty()) {
-        fail(Msg::HlsWriteFailed, {error});
+        fail(Msg::WriteFailed, {error});
         return;
     }
     const QString local = folder + QLatin1Char('/') + kLocalPlaylist;
@@ -429,21 +419,22 @@ void HlsDownloader::startJoin(const QString& localPlaylist)
     Q_EMIT logMessage(Msg::HlsJoining, {});
     // On SIGINT ffmpeg finishes the MP4 it writes; the output of a stopped
     // join is removed anyway, the segments stay for the next run.
-    m_join->start(hlsRemuxCommand(m_job.ffmpegPath, localPlaylist, m_job.outputFile), GracefulStop{SIGINT, 5000});
+    m_join->start(hlsRemuxCommand(m_job.ffmpegPath, localPlaylist, partialFolderOutput(m_job.folder)),
+                  GracefulStop{SIGINT, 5000});
 }
 
 void HlsDownloader::joinEnded(int exitCode)
 {
     if (!m_joining)
         return;
-    const QString folder = partialFolder(m_job.outputFile);
+    const QString folder = m_job.folder;
     if (exitCode == 0) {
-        clearPartialFolder(folder);
-        QDir().rmdir(folder);  // left when it holds files of other names
+        // The MP4 stays for the caller to move to its final name.
+        clearPartialFolder(folder, false);
         end(0);
         return;
     }
-    QFile::remove(m_job.outputFile);  // a half-written MP4 plays badly or not at all
+    QFile::remove(partialFolderOutput(folder));  // a half-written MP4 plays badly or not at all
     if (exitCode == ProcessRunner::StoppedExitCode) {
         Q_EMIT logMessage(Msg::HlsPartKept, {folder});
     } else if (exitCode != ProcessRunner::StartFailedExitCode) {

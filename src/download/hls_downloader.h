@@ -17,7 +17,9 @@ struct TAppSettings;
 // What one HLS download needs.
 struct HlsJob {
     QString playlist;    // master or media playlist, http:// or https://
-    QString outputFile;  // the .mp4
+    // The partial folder, reserved by the caller: segments are kept there and
+    // joined into partialFolderOutput(folder).
+    QString folder;
     QString ffmpegPath;  // already resolved (tool_path.h), for the join
     double durationSeconds = 0;  // the service's length; 0: the playlist's
     // The "video quality" setting: of a master playlist's variants, 0 the
@@ -32,11 +34,11 @@ FetchOptions hlsFetchOptions(const TAppSettings& settings);
 
 // Saves a video-on-demand HLS stream: fetches the playlist, then its segments
 // over several connections (SegmentFetcher, on a worker thread) into the
-// partial folder "<output>.part/", decrypting AES-128 segments, and joins them
-// with ffmpeg into the output. The folder's manifest names the segment list it
-// belongs to: the next download of the same stream into the same file fetches
-// only the segments still missing; a different stream starts over. The folder
-// is removed once the MP4 is written.
+// job's partial folder, decrypting AES-128 segments, and joins them with
+// ffmpeg into an MP4 inside it (partialFolderOutput). The folder's manifest
+// names the segment list it belongs to: the next download of the same stream
+// into the same folder fetches only the segments still missing; a different
+// stream starts over. Once the MP4 is written only it is left in the folder.
 //
 // Of a master playlist's variants the one job.maxHeight asks for is saved, and
 // named in the log. A live playlist (no end list) or one the fetcher cannot
@@ -58,8 +60,6 @@ public:
     void stop();
     // From start() until stop() or the end.
     bool isRunning() const { return m_running; }
-
-    static QString partialFolder(const QString& outputFile) { return outputFile + QStringLiteral(".part"); }
 
 Q_SIGNALS:
     // A line for the log: the catalogue's text with `arguments` filled in.

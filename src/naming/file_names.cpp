@@ -77,23 +77,25 @@ QString Resolve_save_folder(const QString& folder, const QString& base, const QS
     return resolved;
 }
 
-QString Unused_file_path(const QString& path)
+QString Numbered_file_path(const QString& path, int number)
 {
-    const auto taken = [](const QString& candidate) {
-        const QFileInfo info(candidate);
-        return info.exists() || info.isSymLink();
-    };
-    if (!taken(path))
+    if (number <= 1)
         return path;
     const QString folder = directoryPart(path);
     const QString name = fileNamePart(path);
     const QString extension = fileExtension(name);
     const QString stem = name.left(name.size() - extension.size());
-    for (int number = 2;; ++number) {
-        const QString suffix = QStringLiteral(" (%1)").arg(number) + extension;
-        const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
-        const QString candidate = folder + cutToUtf8Bytes(stem, room) + suffix;
-        if (!taken(candidate))
+    const QString suffix = QStringLiteral(" (%1)").arg(number) + extension;
+    const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+    return folder + cutToUtf8Bytes(stem, room) + suffix;
+}
+
+QString Unused_file_path(const QString& path)
+{
+    for (int number = 1;; ++number) {
+        const QString candidate = Numbered_file_path(path, number);
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink())
             return candidate;
     }
 }

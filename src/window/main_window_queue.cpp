@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/run_state.h"
 #include "download/download_engine.h"
+#include "download/partial_file.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 
@@ -201,9 +202,9 @@ void Tfrm_main::Start_queue()
     Show_queue();
     RequestEnd end = RequestEnd::NotStarted;
     try {
-        // Cut off when the program ended: into its own file again, continued
-        // where the tool can; otherwise the Download button's request.
-        if (entry.interrupted && QFileInfo(entry.file).isFile()) {
+        // Cut off when the program ended: into its own file again, from its
+        // partial where the tool can go on; otherwise the Download button's request.
+        if (entry.interrupted && QFileInfo::exists(partialPathOf(entry.file))) {
             end = engine->resume(entry.link, entry.file, *LinkPatternTable);
             if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
                 Set_busy_buttons(true);
@@ -297,10 +298,14 @@ void Tfrm_main::btn_queue_removeClick()
     const quint64 id = Selected_queue_entry();
     if (id == 0)
         return;
-    // The entry under way is stopped first; it is gone, so it is not cancelled.
+    // The entry under way is stopped first; it is gone, so it is not
+    // cancelled. What an unfinished entry downloaded goes with it.
     if (id == m_queueCurrent) {
         m_queueCurrent = 0;
+        engine->discardWhenStopped();
         Stop_download();
+    } else if (const QueueEntry* entry = m_queue.find(id); entry->state != QueueState::Done) {
+        DownloadEngine::discardPartial(entry->link, entry->file);
     }
     m_queue.remove(id);
     Save_queue();

@@ -274,8 +274,8 @@ TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
     EXPECT_FALSE(kept.isEmpty()) << "the segments saved stay";
     EXPECT_FALSE(kept.contains(u"00003.ts"_s));
 
-    // Another stream into the same file: its segment list is not the one the
-    // folder belongs to, so it starts over instead of mixing in those segments.
+    // Another video saved under the same name: the kept segments are another
+    // link's, so they stay untouched for it, and this one takes the next name.
     const QString other = videoId(18);
     world.service.putVideo(other, world.playlist(), u"Other"_s, kSeconds);
     const qsizetype before = world.accessLogSize();
@@ -283,8 +283,11 @@ TEST_F(HlsDownload, ASegmentMissingAfterEveryTryFailsTheDownloadNamingIt)
     waitIdle();
     EXPECT_EQ(logged.last(), kComplete) << log().toStdString();
     EXPECT_TRUE(logged.filter(u"Continuing"_s).isEmpty()) << log().toStdString();
+    EXPECT_TRUE(logged.contains(u"[Filename] "_s + saveDir + id + u" (2).mp4"_s)) << log().toStdString();
     EXPECT_EQ(segmentRequests(world.accessLog(before), u"/hls/v1_"_s).size(), HlsWorld::segmentCount(u"v1.m3u8"_s));
-    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u" (2).mp4"_s), kSeconds, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(saveDir + id + u".mp4"_s));
+    EXPECT_EQ(QDir(saveDir + id + u".mp4.part"_s).entryList({u"*.ts"_s}, QDir::Files), kept);
 }
 
 TEST_F(HlsDownload, AStreamTheFetcherDoesNotSaveIsHandedToFfmpeg)

@@ -337,6 +337,7 @@ TEST_F(QueueDesktop, AQueueCutOffBySigtermGoesOnAtTheNextStartAndTheFirstEntryIn
     const QString link2 = putTrack(5, u"Waited once"_s, second, false);
     const QString link3 = putTrack(6, u"Waited twice"_s, third, false);
     const QString firstFile = folder + u"Cut_off.flv"_s;
+    const QString firstPartial = firstFile + u".part"_s;
 
     QProcess& kovinta = startKovinta({});
     ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
@@ -351,7 +352,7 @@ TEST_F(QueueDesktop, AQueueCutOffBySigtermGoesOnAtTheNextStartAndTheFirstEntryIn
     })) << queueDump().toStdString();
 
     // Ended part of the way through the first file.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(firstFile).size() >= 256 * 1024; })) << queueDump().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(firstPartial).size() >= 256 * 1024; })) << queueDump().toStdString();
     const qint64 wget = wgetChildOf(kovinta.processId());
     ASSERT_NE(wget, 0);
     ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
@@ -360,8 +361,10 @@ TEST_F(QueueDesktop, AQueueCutOffBySigtermGoesOnAtTheNextStartAndTheFirstEntryIn
     EXPECT_EQ(kovinta.exitCode(), 0) << kovinta.readAll().toStdString();
     // The tool went with the program, and the entry stays under way.
     ASSERT_TRUE(waitUntil([&] { return processGone(wget); })) << "wget " << wget << " outlived the program";
-    const qint64 cutAt = QFileInfo(firstFile).size();
+    // Cut off: only the partial, never a short file under the final name.
+    const qint64 cutAt = QFileInfo(firstPartial).size();
     EXPECT_LT(cutAt, kSlowSize);
+    EXPECT_FALSE(QFileInfo::exists(firstFile));
     EXPECT_EQ(queueStates(), (QStringList{u"downloading"_s, u"waiting"_s, u"waiting"_s})) << queueDump().toStdString();
 
     QProcess& again = startKovinta({});

@@ -112,7 +112,7 @@ exit 0)");
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
     EXPECT_EQ(toolArguments(AppSettings.wget_binary),
               (QStringList{u"--user-agent"_s, u"Agent/1.0"_s, u"--tries"_s, u"3"_s, u"--read-timeout"_s, u"60"_s,
-                           u"-O"_s, saveDir + u"clip.mp4.flv"_s, u"--no-proxy"_s, u"--"_s,
+                           u"-O"_s, saveDir + u"clip.mp4.flv.part"_s, u"--no-proxy"_s, u"--"_s,
                            u"http://127.0.0.1/a b.flv"_s}));
     // The next download is proposed in the same folder.
     EXPECT_EQ(window->edt_savename->currentText(), saveDir);
@@ -288,7 +288,7 @@ exit 0)");
               (QStringList{u"--rtmp"_s, u"rtmp://video-1-2.rutube.ru/"_s, u"--app"_s, u"rutube_vod_5/"_s,
                            u"--playpath"_s, u"mp4:vol1/movies/ab/cd/abc123.mp4?e=1"_s, u"--swfUrl"_s,
                            u"http://127.0.0.1/player.swf"_s, u"--flashVer"_s, u"LNX 10,1,102,64"_s, u"--flv"_s,
-                           saveDir + u"clip.flv"_s, u"--timeout"_s, u"60"_s}));
+                           saveDir + u"clip.flv.part"_s, u"--timeout"_s, u"60"_s}));
 }
 
 TEST_F(DownloadEngine, RtmpThroughProxies)
@@ -354,9 +354,9 @@ exit 0)");
     // wget: one debug line, which does not show the command.
     logged.clear();
     AppSettings.wget_binary = writeTool(u"wget"_s, "exit 0");
-    ASSERT_EQ(window->Http_download(u"http://h/x"_s, saveDir + u"c"_s), 0);
+    ASSERT_EQ(window->Http_download(u"http://h/x"_s, saveDir + u"d"_s), 0);
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(logged.mid(0, 3), (QStringList{u"[Filename] "_s + saveDir + u"c.flv"_s,
+    EXPECT_EQ(logged.mid(0, 3), (QStringList{u"[Filename] "_s + saveDir + u"d.flv"_s,
                                              u"DEBUG: HTTP_download() link was found."_s,
                                              u"[*] Downloading, plz wait..."_s}));
 }

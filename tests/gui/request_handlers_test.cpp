@@ -2,6 +2,7 @@
 // the file name, the recent folders, the dispatch and its dead ends, the idle and
 // busy states, Enter as the default key. Small shell scripts stand in for wget
 // and rtmpdump; descriptors come from the fake service on 127.0.0.1.
+#include "download/partial_file.h"
 #include "fake_service.h"
 #include "qstring_printing.h"
 #include "test_environment.h"
@@ -150,7 +151,7 @@ TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettl
         QStringList items;  // after the request
         QString field;      // the save field's text after the request
         QString name;       // the name settled
-        QString output;     // the file wget is told to write
+        QString output;     // the file written: wget writes its partial, output + ".part"
     } cases[] = {
         {"a listed folder and a file name", b + u"clip one.flv"_s, {b, a, c}, b, u"clip_one.flv"_s,
          b + u"clip_one.flv"_s},
@@ -170,6 +171,7 @@ TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettl
     QDir().mkpath(a);
     QDir().mkpath(b);
     QDir().mkpath(c);
+    QDir().mkpath(saveDir + u"B/"_s);
     test_env::writeFile(b + u"taken.flv"_s, "precious");
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -183,9 +185,12 @@ TEST_F(RequestHandlers, TheFolderGoesToTheTopOfTheRecentFoldersAndTheNameIsSettl
         EXPECT_TRUE(logged.contains(u"DEBUG: Decide_naming(): "_s + t.name)) << logged.join(u'\n').toStdString();
         EXPECT_TRUE(logged.contains(u"DEBUG: Decide_download() Exa_num: 1 - exp_http_link "_s));
         ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
-        EXPECT_EQ(outputFile(AppSettings.wget_binary), t.output);
+        EXPECT_EQ(outputFile(AppSettings.wget_binary), t.output + u".part"_s);
         EXPECT_EQ(toolArguments(AppSettings.wget_binary).last(), kHttpLink);
         EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
+        // Complete: the partial has its final name.
+        EXPECT_TRUE(QFileInfo(t.output).isFile());
+        EXPECT_FALSE(QFileInfo::exists(t.output + u".part"_s));
         EXPECT_TRUE(logged.contains(u"[Filename] "_s + t.output)) << logged.join(u'\n').toStdString();
         expectIdle();
     }
@@ -279,7 +284,7 @@ TEST_F(DescriptorDispatch, TheDescriptorsAddressGoesToTheToolOfItsScheme)
     EXPECT_EQ(logged.first(), u"[HTTP] Checking link..."_s);
     ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
     EXPECT_EQ(toolArguments(AppSettings.wget_binary).last(), httpAddress);
-    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + kId + u".flv"_s);
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + kId + u".flv"_s + u".part"_s);
     EXPECT_EQ(service.requests().last(), u"GET /"_s + kId + u".xml "_s + AppSettings.user_agent);
 
     // A descriptor link: its own host is not asked, the descriptor host is.
@@ -290,7 +295,7 @@ TEST_F(DescriptorDispatch, TheDescriptorsAddressGoesToTheToolOfItsScheme)
     const QStringList rtmpdump = toolArguments(AppSettings.rtmpdump_binary);
     EXPECT_EQ(rtmpdump.mid(rtmpdump.indexOf(u"--playpath"_s), 2),
               (QStringList{u"--playpath"_s, u"mp4:vol1/movies/ab/cd/"_s + kId + u".mp4?e=1"_s}));
-    EXPECT_EQ(rtmpdump.mid(rtmpdump.indexOf(u"--flv"_s), 2), (QStringList{u"--flv"_s, saveDir + u"stream.flv"_s}));
+    EXPECT_EQ(rtmpdump.mid(rtmpdump.indexOf(u"--flv"_s), 2), (QStringList{u"--flv"_s, saveDir + u"stream.flv.part"_s}));
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
 
     // In Russian.
@@ -426,7 +431,7 @@ TEST_F(DescriptorDispatch, TheAnswerOfAStoppedRequestNeverReachesTheNextOne)
     // Long enough for the stalled fetch to have timed out and reported.
     QTest::qWait(3500);
     EXPECT_EQ(toolRuns(AppSettings.wget_binary), 1);
-    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"second.flv"_s);
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"second.flv"_s + u".part"_s);
     EXPECT_FALSE(logged.contains(u"[Error] File is not found on remote server."_s));
     EXPECT_FALSE(logged.contains(u"[Error] The service did not answer within 1 seconds."_s));
     expectIdle();
@@ -480,7 +485,7 @@ TEST_F(RequestHandlers, TheAutoDownloadTimerRequestsLikeTheButton)
     EXPECT_FALSE(window->btn_download->isEnabled());
     EXPECT_EQ(window->edt_savename->itemText(0), saveDir);
     ASSERT_TRUE(waitUntil([] { return !downloadRunning(); }));
-    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"auto.flv"_s);
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"auto.flv"_s + u".part"_s);
 }
 
 // --- the download queue ---
@@ -500,11 +505,17 @@ protected:
             u"wget"_s, QByteArray("while [ $# -gt 0 ]; do [ \"$1\" = -O ] && echo \"$2\" >> \"$0.files\"; shift; done\n"
                                   "sleep ") + seconds + "\nexit 0");
     }
+    // The final name of each file wget was told to write (its partial).
     QStringList filesWritten() const
     {
         QString text = QString::fromUtf8(test_env::readFile(AppSettings.wget_binary + u".files"_s));
         text.chop(1);
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
+        QStringList files = text.isEmpty() ? QStringList() : text.split(u'\n');
+        for (QString& file : files) {
+            EXPECT_TRUE(file.endsWith(u".part"_s)) << file.toStdString();
+            file.chop(5);
+        }
+        return files;
     }
     QStringList states() const
     {
@@ -606,8 +617,13 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     EXPECT_FALSE(toolArguments(AppSettings.wget_binary).contains(u"-c"_s));
     shutDown();
 
-    // Its file begun: wget goes on in that very file.
-    test_env::writeFile(saveDir + u"five.flv"_s, "the first half");
+    // Its file begun: wget goes on in that very partial.
+    {
+        QString error;
+        const auto begun = PartialFile::reserve(saveDir + u"five.flv"_s, link(5), PartialKind::File, &error);
+        ASSERT_TRUE(begun) << error.toStdString();
+        test_env::writeFile(begun->partialPath(), "the first half");
+    }
     test_env::writeFile(programDir + u"queue.txt"_s, "kovinta queue 1\ndownloading\t" + link(5).toUtf8() + "\t" +
                                                           (saveDir + u"five.flv"_s).toUtf8() + "\t\n");
     openWindow();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the segment downloader keeps in a partial folder ("<final>.part/"): the
+// segments, their manifest, the playlist of local files, files being written
+// (".tmp"), and the MP4 that the join (or ffmpeg) writes before it is moved to
+// the final name. Only these names are ever removed from such a folder.
+
+// The MP4 written inside the partial folder.
+QString partialFolderOutput(const QString& folder);
+// The name of the file that records a folder's link where the file system
+// keeps no extended attributes.
+QString partialFolderLinkFile();
+// Removes the segments, manifest, playlist and unfinished files; with
+// `everything` also the MP4 and the link record. Files of other names stay.
+void clearPartialFolder(const QString& folder, bool everything);
