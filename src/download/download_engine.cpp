@@ -417,7 +417,8 @@ int DownloadEngine::downloadHls(const QString& playlist, const QString& target, 
     return 0;
 }
 
-int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds)
+int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
+                                          double targetDuration)
 {
     // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
     // direct, past the proxy the user asked for.
@@ -437,20 +438,23 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     const ToolCommand command = ffmpegCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
 
-    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds);
+    // Whole when at most the playlist's longest segment is missing: the
+    // service's length and the stream's differ by less than that.
+    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds,
+                                                            targetDuration > 0 ? targetDuration : 2.0);
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
     startTool(command, kFfmpegStop);
     return 0;
 }
 
-void DownloadEngine::handOver(const QString& reason, const QString& playlist)
+void DownloadEngine::handOver(const QString& reason, const QString& playlist, double targetDuration)
 {
     if (!m_hlsEnds.belongsToCurrentRun(0))
         return;
     say(Msg::HlsHandedToFfmpeg, {reason});
     // The variant the segment downloader chose, not the master: handed a
     // master, ffmpeg saves a variant of its own choosing, whatever the setting.
-    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration) != 0)
+    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration) != 0)
         runEnded(1);
 }
 

@@ -173,7 +173,8 @@ private:
     // cannot be), the others keep (or, removed by the user, lose) their partial.
     void endPartial(bool complete);
     void refuse(Msg id, const QStringList& arguments = {});
-    int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds);
+    int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
+                              double targetDuration);
     void markRunning(DownloadTool tool, double durationSeconds);
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
@@ -181,7 +182,7 @@ private:
     void saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile, bool keepExisting);
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
-    void handOver(const QString& reason, const QString& playlist);
+    void handOver(const QString& reason, const QString& playlist, double targetDuration);
     void startTool(const ToolCommand& command, const GracefulStop& graceful);
     void runEnded(int exitCode);
 

@@ -13,9 +13,8 @@ DownloadOutcome downloadOutcome(DownloadTool tool, int exitCode, bool rtmpdumpAt
 
 bool rtmpdumpReachedTheEnd(const RtmpdumpPosition& position)
 {
-    if (position.percent >= 99.0)
-        return true;
-    if (position.percent <= 0 || position.seconds < 0)
+    // A stream cut off early is no stream a frame short, however short it is.
+    if (position.percent < 90.0 || position.seconds < 0)
         return false;
     const double missing = position.seconds * (100.0 / position.percent - 1.0);
     return missing <= 1.0;

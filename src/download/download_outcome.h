@@ -21,7 +21,8 @@ struct RtmpdumpPosition {
     double seconds = -1;
 };
 
-// At least 99% of the stream, or short of its end by no more than a second
+// At least 90% of the stream and short of its end by no more than a second
 // (the length rtmpdump goes by is the metadata's, a frame or two longer than
-// the last timestamp: a six-second clip ends at 98.9%).
+// the last timestamp: a six-second clip ends at 98.9%). A one-second clip
+// cut off at 40% misses less than a second too, and is no whole file.
 bool rtmpdumpReachedTheEnd(const RtmpdumpPosition& position);

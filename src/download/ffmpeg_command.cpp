@@ -36,8 +36,8 @@ QString mp4OutputFile(const QString& target)
     return name + QStringLiteral(".mp4");
 }
 
-FfmpegProgressParser::FfmpegProgressParser(const QLocale& locale, double durationSeconds)
-    : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0)
+FfmpegProgressParser::FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall)
+    : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0), m_allowedShortfall(allowedShortfall)
 {
 }
 
@@ -83,8 +83,7 @@ bool FfmpegProgressParser::fellShort() const
 {
     if (m_duration <= 0)
         return false;
-    const double allowed = std::max(m_duration * kHlsLengthTolerance.fraction, kHlsLengthTolerance.seconds);
-    return m_duration - m_written > allowed;
+    return m_duration - m_written > m_allowedShortfall;
 }
 
 QString formatDuration(double seconds)

@@ -41,31 +41,25 @@ using FfmpegProgressUpdate = ProgressUpdate;
 // the "Duration: HH:MM:SS.ss" line of ffmpeg's own log (the output is merged).
 class FfmpegProgressParser final {
 public:
-    FfmpegProgressParser(const QLocale& locale, double durationSeconds);
+    // `allowedShortfall`: how many seconds the written length may miss of the
+    // video's and still be whole.
+    FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall = 2.0);
 
     FfmpegProgressUpdate line(const QString& line);
     double durationSeconds() const { return m_duration; }
     // The position of the last "out_time_us" line: how much of the video was written.
     double writtenSeconds() const { return m_written; }
     // True when the length is known and what was written falls short of it by
-    // more than kHlsLengthTolerance: a segment that broke off ends ffmpeg with
-    // code 0 all the same.
+    // more than the allowed shortfall: a segment that broke off ends ffmpeg
+    // with code 0 all the same.
     bool fellShort() const;
 
 private:
     QLocale m_locale;
     double m_duration = 0;
     double m_written = 0;
+    double m_allowedShortfall = 2.0;
 };
-
-// How far the written length may fall short of the video's length and still
-// count as whole: the service's length and the stream's differ by rounding and
-// the last frame's duration, never by more than this.
-struct HlsLengthTolerance {
-    double fraction = 0.02;
-    double seconds = 2.0;
-};
-inline constexpr HlsLengthTolerance kHlsLengthTolerance{};
 
 // "1:02:03" for 3723 seconds.
 QString formatDuration(double seconds);

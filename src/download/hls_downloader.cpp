@@ -257,7 +257,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     }
     if (const QString obstacle = segmentDownloadObstacle(playlist); !obstacle.isEmpty()) {
         const bool socks = isSocks(job.fetch.proxy);
-        post(run, [this, obstacle, socks, playlist = saved.toString()] {
+        post(run, [this, obstacle, socks, playlist = saved.toString(), target = playlist.targetDuration] {
             m_running = false;
             m_run.reset();
             joinWorker();
@@ -267,7 +267,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
                 Q_EMIT logMessage(Msg::FfmpegCannotUseSocks, {});
                 Q_EMIT finished(kFailedExitCode);
             } else {
-                Q_EMIT handOver(obstacle, playlist);
+                Q_EMIT handOver(obstacle, playlist, target);
             }
         });
         return;

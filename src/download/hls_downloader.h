@@ -70,8 +70,9 @@ Q_SIGNALS:
     void finished(int exitCode);
     // The playlist is not one the fetcher saves (`reason`); ffmpeg should save
     // `playlist`: the chosen variant's media playlist, or the job's own
-    // playlist when it has no variants.
-    void handOver(const QString& reason, const QString& playlist);
+    // playlist when it has no variants. `targetDuration`: its longest segment
+    // (EXT-X-TARGETDURATION), 0 when it names none.
+    void handOver(const QString& reason, const QString& playlist, double targetDuration);
     // ffmpeg could not be started for the join: the command line.
     void toolStartFailed(const QString& commandLine);
 

@@ -137,8 +137,12 @@ TEST_F(DownloadEngine, ExitCodesGiveCompleteOrFailureByTool)
         // ... and a stream whose connection broke off, too.
         {true, 2, u"[Error] Some errors were detected. Code: 2"_s, "printf '231.000 kB / 1.88 sec (18.8%%)\\n'"},
         {true, 2, u"[Error] Some errors were detected. Code: 2"_s},
-        // Its closing line says how far it got, also when no progress line came.
+        // Its closing line says how far it got, also when no progress line came...
         {true, 2, u"[*] Download complete."_s,
+         "printf '1225.418 kB / 9.98 sec (10.0%%)\\nDownload may be incomplete (downloaded about 99.60%%), "
+         "try resuming\\n'"},
+        // ... but without the seconds written, how much is missing cannot be told.
+        {true, 2, u"[Error] Some errors were detected. Code: 2"_s,
          "printf 'Download may be incomplete (downloaded about 99.60%%), try resuming\\n'"},
         {true, 2, u"[Error] Some errors were detected. Code: 2"_s,
          "printf '1225.418 kB / 9.98 sec (99.6%%)\\nDownload may be incomplete (downloaded about 18.80%%), "

@@ -43,7 +43,8 @@ TEST(DownloadOutcome, RtmpdumpReachedTheEndOfTheStream)
         bool atTheEnd;
     };
     const Case cases[] = {
-        {{99.6, 598.0}, true},   // a long video, a frame short
+        {{99.9, 598.0}, true},   // a long video, a frame short
+        {{99.6, 598.0}, false},  // 2.4 s short of ten minutes
         {{99.0, 10.0}, true},
         {{98.9, 5.96}, true},    // a six-second clip, 0.07 s short
         {{95.0, 19.0}, true},    // 1.0 s short
@@ -53,6 +54,9 @@ TEST(DownloadOutcome, RtmpdumpReachedTheEndOfTheStream)
         {{-1, -1}, false},       // rtmpdump said nothing
         {{0.0, 0.0}, false},
         {{98.9, -1}, false},     // a closing line without a progress line
+        {{40.0, 0.4}, false},    // a one-second clip cut off: 0.6 s short, but 60 % of it
+        {{89.0, 8.9}, false},
+        {{92.0, 11.5}, true},    // 1.0 s short
     };
     for (const Case& c : cases)
         EXPECT_EQ(rtmpdumpReachedTheEnd(c.position), c.atTheEnd) << c.position.percent << "% " << c.position.seconds << " s";

@@ -84,22 +84,24 @@ TEST(FfmpegProgress, AWrittenLengthShortOfTheVideosIsAShortfall)
         double duration;          // the service's length, 0 for none
         const char* durationLine; // ffmpeg's own, or nullptr
         qint64 lastOutTimeUs;     // -1: no progress line at all
+        double allowed;           // the playlist's target duration, 0: none known (2 s)
         bool fellShort;
     };
     const Case cases[] = {
-        {60, nullptr, 59'960'000, false},   // the last frame: whole
-        {60, nullptr, 58'100'000, false},   // within 2 s (the service rounds)
-        {60, nullptr, 57'900'000, true},    // more than 2 s short
-        {600, nullptr, 589'000'000, false}, // within 2 % of a long video
-        {600, nullptr, 587'000'000, true},
-        {45, nullptr, 36'000'000, true},    // a segment broke off
-        {45, nullptr, -1, true},            // nothing written
-        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 36'000'000, true},
-        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 44'960'000, false},
-        {0, nullptr, 1'000'000, false},     // a live stream has no length to fall short of
+        {60, nullptr, 59'960'000, 0, false},   // the last frame: whole
+        {60, nullptr, 58'100'000, 0, false},   // within 2 s (the service rounds)
+        {60, nullptr, 57'900'000, 0, true},    // more than 2 s short
+        {3600, nullptr, 3'540'000'000, 0, true}, // a minute of an hour is missing, however small a share
+        {600, nullptr, 594'500'000, 6, false}, // within one 6 s segment
+        {600, nullptr, 593'900'000, 6, true},  // more than one segment short
+        {45, nullptr, 36'000'000, 0, true},    // a segment broke off
+        {45, nullptr, -1, 0, true},            // nothing written
+        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 36'000'000, 0, true},
+        {0, "  Duration: 00:00:45.00, start: 0.0, bitrate: N/A", 44'960'000, 0, false},
+        {0, nullptr, 1'000'000, 0, false},     // a live stream has no length to fall short of
     };
     for (const Case& c : cases) {
-        FfmpegProgressParser parser(QLocale::c(), c.duration);
+        FfmpegProgressParser parser(QLocale::c(), c.duration, c.allowed > 0 ? c.allowed : 2.0);
         if (c.durationLine)
             parser.line(QString::fromLatin1(c.durationLine));
         if (c.lastOutTimeUs >= 0)
