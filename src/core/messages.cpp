@@ -17,6 +17,7 @@ struct Entry {
 constexpr Entry kCatalogue[] = {
     {Msg::CriticalErrorTag, u"[Critical error] ", u"[Критическая ошибка] "},
     {Msg::UnableToWrite, u"Unable to write to %1", u"Невозможно записать в %1"},
+    {Msg::UnableToWriteBecause, u"Unable to write to %1: %2", u"Невозможно записать в %1: %2"},
     {Msg::WindowCaption, u"Kovinta " KOVINTA_VERSION, u"Kovinta " KOVINTA_VERSION},
     {Msg::PatternFileMissing, u"[Warning] Could not open file \"%1\". Using default expressions.",
      u"[Уведомление] Не удаётся открыть файл \"%1\", содержащий правила разбора ссылок. Будут использоваться правила, вшитые в программу."},

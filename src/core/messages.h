@@ -9,6 +9,7 @@
 enum class Msg {
     CriticalErrorTag,  // "[Critical error] " + the error's message
     UnableToWrite,     // %1 = path of the file
+    UnableToWriteBecause,  // %1 = path of the file, %2 = the system's reason
     WindowCaption,     // same in both languages
     PatternFileMissing,  // %1 = bare file name of the pattern file
     // The download engine.
