@@ -153,6 +153,7 @@ private:
     void dlg_browsefolderSelected(const QString& folder);
     QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
     QStringList m_loadedSaveHistory;  // the recent folders as read at start-up, for the merge at saving
+    QString m_settingsWriteFailure;   // the last failed save's error; said once until a save succeeds
     QString Browse_start_folder() const;
 
 public:
