@@ -102,6 +102,9 @@ enum class Msg {
     QueueCancelled,
     QueueAdded,            // %1 = the link
     QueueFileDamaged,      // %1 = where the damaged file was put
+    QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason
+    QueueFileNewer,        // %1 = the queue file
+    QueueFileUnwritten,    // %1 = the queue file, %2 = the system's reason
     // Lists of videos.
     ListReading,           // %1 = the list's name, else its link
     ListFound,             // %1 = how many videos
