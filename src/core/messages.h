@@ -9,6 +9,7 @@
 enum class Msg {
     CriticalErrorTag,  // "[Critical error] " + the error's message
     UnableToWrite,     // %1 = path of the file
+    UnableToWriteBecause,  // %1 = path of the file, %2 = the system's reason
     WindowCaption,     // same in both languages
     PatternFileMissing,  // %1 = bare file name of the pattern file
     // The download engine.
@@ -101,6 +102,9 @@ enum class Msg {
     QueueCancelled,
     QueueAdded,            // %1 = the link
     QueueFileDamaged,      // %1 = where the damaged file was put
+    QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason
+    QueueFileNewer,        // %1 = the queue file
+    QueueFileUnwritten,    // %1 = the queue file, %2 = the system's reason
     // Lists of videos.
     ListReading,           // %1 = the list's name, else its link
     ListFound,             // %1 = how many videos

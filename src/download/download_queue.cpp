@@ -1,14 +1,32 @@
 #include "download/download_queue.h"
 
+#include "core/whole_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace {
 
 constexpr QByteArrayView kHeader("kovinta queue 1");
+constexpr QByteArrayView kHeaderStem("kovinta queue ");
+
+// "kovinta queue N", N a plain decimal number above 1.
+bool isNewerHeader(QByteArrayView line)
+{
+    if (!line.startsWith(kHeaderStem))
+        return false;
+    const QByteArrayView number = line.sliced(kHeaderStem.size());
+    if (number.isEmpty() || number.front() == '0')
+        return false;
+    for (const char c : number) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return number != "1";
+}
 
 const QList<std::pair<QueueState, QString>>& stateNames()
 {
@@ -106,7 +124,12 @@ ParsedQueue parseQueue(const QByteArray& text)
         lines.removeLast();  // the text ends with a line break
     if (lines.isEmpty())
         return parsed;
-    parsed.knownHeader = lines.takeFirst() == kHeader;
+    const QByteArray header = lines.takeFirst();
+    parsed.knownHeader = header == kHeader;
+    if (isNewerHeader(header)) {
+        parsed.newerFormat = true;
+        return parsed;
+    }
     for (const QByteArray& line : std::as_const(lines)) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
         const std::optional<QueueState> state = fields.size() == 4 ? stateNamed(fields.at(0)) : std::nullopt;
@@ -234,25 +257,30 @@ LoadedQueue loadQueueFile(const QString& path)
 {
     LoadedQueue loaded;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        removeStaleTemporaryFiles(path);
         return loaded;
+    }
     const ParsedQueue parsed = parseQueue(file.readAll());
     file.close();
+    if (parsed.newerFormat) {
+        loaded.leftAlone = true;
+        loaded.newerFormat = true;
+        return loaded;
+    }
+    removeStaleTemporaryFiles(path);
     loaded.entries = parsed.entries;
     if (parsed.damaged()) {
-        loaded.setAside = path + QStringLiteral(".damaged");
-        QFile::remove(loaded.setAside);
-        if (!QFile::rename(path, loaded.setAside))
-            loaded.setAside.clear();
+        loaded.setAside = renameToFreeName(path, path + QStringLiteral(".damaged"));
+        if (loaded.setAside.isEmpty()) {
+            loaded.failure = qt_error_string(errno);
+            loaded.leftAlone = true;
+        }
     }
     return loaded;
 }
 
-bool saveQueueFile(const QString& path, const QList<QueueEntry>& entries)
+QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(formatQueue(entries));
-    return file.commit();
+    return writeWholeFile(path, formatQueue(entries));
 }

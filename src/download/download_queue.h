@@ -35,7 +35,10 @@ struct ParsedQueue {
     QList<QueueEntry> entries;  // every line that could be read
     int damagedLines = 0;       // lines that could not
     bool knownHeader = true;    // the first line is this program's
-    bool damaged() const { return damagedLines > 0 || !knownHeader; }
+    // The first line is "kovinta queue N" with N above this program's 1: a
+    // newer program's file, not a damaged one (its entries are not read).
+    bool newerFormat = false;
+    bool damaged() const { return !newerFormat && (damagedLines > 0 || !knownHeader); }
 };
 // Reads a queue file's text. An entry that was resolving or downloading comes
 // back waiting and interrupted.
@@ -72,10 +75,18 @@ private:
 struct LoadedQueue {
     QList<QueueEntry> entries;
     QString setAside;  // a damaged file was renamed to this; empty otherwise
+    // The file is left as it is and must not be written in this run: it is of
+    // a newer format, or it is damaged and could not be set aside (`failure`).
+    bool leftAlone = false;
+    bool newerFormat = false;
+    QString failure;
 };
 // Reads the queue file at `path` (none: an empty queue). A damaged file is
-// renamed to "<path>.damaged" (an older one of that name replaced) and what
-// could be read of it is kept.
+// renamed to "<path>.damaged", or when that is taken to the first free of
+// "<path>.damaged.2", ".3", ... (never replacing one), and what could be read of
+// it is kept. A file of a newer format is not touched (`leftAlone`, nothing
+// read). Temporary files of a write killed before its rename are removed.
 LoadedQueue loadQueueFile(const QString& path);
-// Writes the queue file atomically; false when it could not be written.
-bool saveQueueFile(const QString& path, const QList<QueueEntry>& entries);
+// Writes the queue file whole or not at all (core/whole_file.h). Returns why
+// it could not be written (the old file then is as it was); empty when written.
+QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries);

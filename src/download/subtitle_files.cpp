@@ -1,12 +1,12 @@
 #include "download/subtitle_files.h"
 
+#include "core/whole_file.h"
 #include "naming/file_names.h"
 #include "naming/proxy_string.h"
 #include "naming/web_page.h"
 #include "settings/app_settings.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -92,10 +92,18 @@ SavedSubtitle saveSubtitle(const QString& videoFile, const FetchedSubtitle& subt
         saved.path = wanted;
         return saved;
     }
-    const QString path = Unused_file_path(wanted);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(subtitle.body) != subtitle.body.size() || !file.commit()) {
-        saved.error = path + QStringLiteral(": ") + file.errorString();
+    // Whole or not at all, and never over a file that appeared meanwhile: the
+    // next free name is taken then.
+    QString path;
+    QString failure;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        path = Unused_file_path(wanted);
+        failure = writeWholeFile(path, subtitle.body, ExistingFile::Keep);
+        if (failure.isEmpty() || !QFileInfo::exists(path))
+            break;
+    }
+    if (!failure.isEmpty()) {
+        saved.error = path + QStringLiteral(": ") + failure;
         return saved;
     }
     saved.path = path;

@@ -1,9 +1,10 @@
 #include "settings/autostart.h"
 
+#include "core/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString Autostart_entry_path()
 {
@@ -56,13 +57,7 @@ bool Write_autostart_entry(const QString& executablePath)
     const QString path = Autostart_entry_path();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = Autostart_entry_text(executablePath).toUtf8();
-    if (file.write(text) != text.size())
-        return false;
-    return file.commit();
+    return writeWholeFile(path, Autostart_entry_text(executablePath).toUtf8()).isEmpty();
 }
 
 bool Delete_autostart_entry()

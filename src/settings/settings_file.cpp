@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/messages.h"
+#include "core/whole_file.h"
 #include "settings/ini_file.h"
 #include "settings/secret_box.h"
 #include "settings/setting_values.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -201,18 +200,14 @@ IniFile iniToRewrite(const QString& path, bool russian)
     return IniFile(old.bytes);
 }
 
-// The program folder is made on the first write. The new text goes to a
-// temporary file beside the target and is renamed over it, so a failure leaves
-// the old file whole; a symbolic link is written through to its target.
+// The program folder is made on the first write. The text is written whole or
+// not at all (core/whole_file.h): a failure leaves the old file as it was; a
+// symbolic link is written through to its target.
 void replaceFile(const QString& path, const QByteArray& text, bool russian)
 {
-    // Unbuffered: QSaveFile::commit() does not notice a write that fails while
-    // its buffer is flushed (a full disk, the file size limit) and would rename
-    // a cut-short file over the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
-        !file.commit())
-        throw unableToWrite(path, russian);
+    const QString failure = writeWholeFile(path, text);
+    if (!failure.isEmpty())
+        throw AppError(messageText(Msg::UnableToWriteBecause, russian).arg(path, failure));
 }
 
 void makeFolderOf(const QString& path, bool russian)
@@ -391,18 +386,10 @@ void Save_save_history(const QString& path, const QStringList& save_history, con
 
 void Remove_stale_save_files(const QString& path)
 {
-    const QFileInfo settings(path);
-    if (!settings.dir().exists())
+    if (!QFileInfo(path).dir().exists())
         return;
     const SettingsLock lock(path);
-    // QSaveFile's temporary files are the target's name, a dot and six letters or digits.
-    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(settings.fileName()) + QStringLiteral(R"(\.[A-Za-z0-9]{6})")));
-    const QFileInfoList entries = settings.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (temporary.match(entry.fileName()).hasMatch() && !entry.isSymLink())
-            QFile::remove(entry.absoluteFilePath());
-    }
+    removeStaleTemporaryFiles(path);
 }
 
 QStringList Read_save_history(const QString& path)

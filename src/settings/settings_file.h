@@ -38,7 +38,8 @@ QStringList Merge_save_history(const QStringList& mine, const QStringList& loade
 // program read it, merged with what other programs added since), replacing the
 // file atomically. Lines the
 // program does not own stay byte for byte. On failure throws AppError("Unable
-// to write to <path>") and the old file is left as it was.
+// to write to <path>", with the system's reason when the write itself failed)
+// and the old file is left as it was.
 void Save_settings(const QString& path, const TAppSettings& settings, const QStringList& save_history,
                    const SecretBox& secrets, const std::optional<QStringList>& loaded_history = std::nullopt);
 
@@ -48,8 +49,8 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
 void Save_save_history(const QString& path, const QStringList& save_history, const QStringList& loaded_history,
                        bool russian);
 
-// Removes the temporary files ("kovinta.ini.XXXXXX") that a save killed before
-// its rename left beside the settings file. Takes the settings lock, so that a
+// Removes the temporary files (".kovinta.ini.save-XXXXXX") that a save killed
+// before its rename left beside the settings file; no other file is touched. Takes the settings lock, so that a
 // save in progress in another program keeps its own.
 void Remove_stale_save_files(const QString& path);
 

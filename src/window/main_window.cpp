@@ -232,8 +232,13 @@ void Tfrm_main::Save_all_settings()
         else
             Save_settings(SettingsPath(), AppSettings, history, *m_secrets, m_loadedSaveHistory);
     } catch (const AppError& error) {
-        app_events1Exception(error.message());
+        // A logout's save and the shutdown's fail alike: said once.
+        if (error.message() != m_settingsWriteFailure)
+            app_events1Exception(error.message());
+        m_settingsWriteFailure = error.message();
+        return;
     }
+    m_settingsWriteFailure.clear();
 }
 
 void Tfrm_main::FormDestroy()

@@ -153,6 +153,7 @@ private:
     void dlg_browsefolderSelected(const QString& folder);
     QString m_browseFileName;  // the file name the folder browser keeps, taken when it opens
     QStringList m_loadedSaveHistory;  // the recent folders as read at start-up, for the merge at saving
+    QString m_settingsWriteFailure;   // the last failed save's error; said once until a save succeeds
     QString Browse_start_folder() const;
 
 public:
@@ -277,6 +278,10 @@ private:
     quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
     QString m_lastLogLine;        // the last line logged, for a failed entry's message
+    // False when queue.txt is left alone in this run (a newer program's, or
+    // damaged and not set aside): the queue works but nothing writes the file.
+    bool m_queueFileKept = true;
+    QString m_queueWriteFailure;  // why the last write of queue.txt failed; said once until one succeeds
 
 public:
 

@@ -2,13 +2,13 @@
 #include "window/main_window.h"
 
 #include "core/app_error.h"
+#include "core/whole_file.h"
 #include "download/process_runner.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -86,9 +86,8 @@ void Tfrm_main::File2Click()
     const QString path = Local_dir() + QStringLiteral("log.txt");
     m_options.folder.ensureExists();
     // Written beside and renamed over the old file: a failed save leaves the last one whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(Text(Msg::UnableToWrite).arg(path));
+    if (const QString failure = writeWholeFile(path, bytes); !failure.isEmpty())
+        throw AppError(Text(Msg::UnableToWriteBecause).arg(path, failure));
     Log(Text(Msg::LogSaved).arg(Local_dir()));
 }
 

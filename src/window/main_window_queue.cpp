@@ -74,6 +74,11 @@ void Tfrm_main::Load_queue()
     const LoadedQueue loaded = loadQueueFile(Queue_file());
     if (!loaded.setAside.isEmpty())
         Log(Text(Msg::QueueFileDamaged).arg(loaded.setAside));
+    m_queueFileKept = !loaded.leftAlone;
+    if (loaded.newerFormat)
+        Log(Text(Msg::QueueFileNewer).arg(Queue_file()));
+    else if (loaded.leftAlone)
+        Log(Text(Msg::QueueFileNotSetAside).arg(Queue_file(), loaded.failure));
     m_queue.setEntries(loaded.entries);
     Show_queue();
     // What waited, and what was under way when the program ended, goes on.
@@ -84,10 +89,15 @@ void Tfrm_main::Load_queue()
 void Tfrm_main::Save_queue()
 {
     // Nothing to keep and no file yet: the program folder is not made for it.
-    if (m_queue.count() == 0 && !QFileInfo::exists(Queue_file()))
+    if (!m_queueFileKept || (m_queue.count() == 0 && !QFileInfo::exists(Queue_file())))
         return;
-    if (!m_options.folder.ensureExists() || !saveQueueFile(Queue_file(), m_queue.entries()))
-        Log(Text(Msg::UnableToWrite).arg(Queue_file()));
+    m_options.folder.ensureExists();  // a folder that cannot be made fails the write, with its reason
+    const QString failure = saveQueueFile(Queue_file(), m_queue.entries());
+    // Said once for a cause (a full disk fails every change alike); the next
+    // change writes the whole queue again.
+    if (!failure.isEmpty() && failure != m_queueWriteFailure)
+        Log(Text(Msg::QueueFileUnwritten).arg(Queue_file(), failure));
+    m_queueWriteFailure = failure;
 }
 
 void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)

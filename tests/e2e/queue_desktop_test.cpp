@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -153,9 +155,11 @@ protected:
     }
 
     // The program (window mode, xcb) on the test's display, in the program folder.
-    QProcess& startKovinta(const QStringList& arguments)
+    QProcess& startKovinta(const QStringList& arguments, std::function<void()> inChild = {})
     {
         auto process = std::make_unique<QProcess>();
+        if (inChild)
+            process->setChildProcessModifier(std::move(inChild));
         QProcessEnvironment env = KovintaProcess::environment(root, false);
         env.insert(u"DISPLAY"_s, x.display());
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
@@ -265,6 +269,28 @@ protected:
         if (!waitUntil([&] { return QFile::exists(path); }))
             return {};
         return QString::fromUtf8(test_env::readFile(path));
+    }
+
+    // The window's log as its pane's menu copies it ("Save log", "Clipboard"),
+    // read back from the CLIPBOARD selection: for a program that cannot write
+    // log.txt.
+    QString copiedLog(qint64 pid, const QString& window) const
+    {
+        const QList<int> g = x.windowGeometry(window);
+        if (g.isEmpty())
+            return {};
+        const QStringList before = x.viewableWindows(pid);
+        x.run(u"xdotool"_s, {u"mousemove"_s, QString::number(g[0] + g[2] / 2), QString::number(g[1] + g[3] - 50),
+                             u"click"_s, u"3"_s});
+        if (!waitUntil([&] { return x.viewableWindows(pid).size() > before.size(); }))
+            return {};
+        x.run(u"xdotool"_s, {u"key"_s, u"--delay"_s, u"100"_s, u"Down"_s, u"Right"_s, u"Return"_s});
+        QString copied;
+        waitUntil([&] {
+            copied = x.run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
+            return !copied.isEmpty();
+        });
+        return copied;
     }
 
     XSession x;
@@ -450,4 +476,48 @@ TEST_F(QueueDesktop, ADamagedQueueFileIsSetAsideWithAWarningInTheLog)
                              u"queue.txt.damaged.\n"_s))
         << log.toStdString();
     EXPECT_EQ(kovinta.state(), QProcess::Running);
+}
+
+// The program under a file size limit of 0 (a stand-in for a full disk): every
+// write of its own files fails. The queue's entry is written at each change of
+// its state, the settings at the end; both files stay byte for byte, and the
+// log names queue.txt and the reason once.
+TEST_F(QueueDesktop, UnderAFullDiskTheQueueAndTheSettingsStayWholeAndTheFailureIsSaidOnce)
+{
+    writeSettings("sniff rutube links=0\nqueue links=1\n");
+    const QByteArray settings = test_env::readFile(folder + u"kovinta.ini"_s);
+    // A waiting entry of no known kind: started at once, it fails without any
+    // download (the queue file is written as it starts and as it fails).
+    const QByteArray queue = "kovinta queue 1\nwaiting\tno link at all\t" + (folder + u"nothing"_s).toUtf8() +
+                             "\t\ndone\t" + world.trackPageLink(ServiceWorld::trackId(1)).toUtf8() + "\t" +
+                             (folder + u"one.flv"_s).toUtf8() + "\t\n";
+    test_env::writeFile(folder + u"queue.txt"_s, queue);
+
+    QProcess& kovinta = startKovinta({}, [] {
+        const rlimit none{0, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
+    ASSERT_TRUE(windowShown(kovinta));
+    const QStringList windows = mainWindows(kovinta.processId());
+    ASSERT_FALSE(windows.isEmpty());
+    const QString warning = u"[Warning] Unable to write to "_s + folder + u"queue.txt: File too large."_s;
+    QString log;
+    // The entry has failed once the log says so.
+    ASSERT_TRUE(waitUntil([&] {
+        log = copiedLog(kovinta.processId(), windows.first());
+        return log.contains(u"Please, enter valid URL"_s);
+    })) << log.toStdString();
+    EXPECT_EQ(log.count(warning), 1) << log.toStdString();
+    EXPECT_EQ(test_env::readFile(folder + u"queue.txt"_s), queue);
+
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGTERM);
+    ASSERT_TRUE(kovinta.waitForFinished(20000));
+    EXPECT_EQ(kovinta.exitStatus(), QProcess::NormalExit);
+    const QString output = QString::fromLocal8Bit(kovinta.readAll());
+    EXPECT_TRUE(output.contains(u"Unable to write to "_s + folder + u"kovinta.ini: File too large"_s))
+        << output.toStdString();
+    EXPECT_EQ(test_env::readFile(folder + u"queue.txt"_s), queue);
+    EXPECT_EQ(test_env::readFile(folder + u"kovinta.ini"_s), settings);
+    EXPECT_EQ(QDir(folder).entryList({u".*.save-*"_s, u"*.damaged*"_s}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -4,6 +4,7 @@
 // and rtmpdump; descriptors come from the fake service on 127.0.0.1.
 #include "download/partial_file.h"
 #include "fake_service.h"
+#include "file_size_limit.h"
 #include "qstring_printing.h"
 #include "test_environment.h"
 #include "wait_until.h"
@@ -644,6 +645,84 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     EXPECT_TRUE(log.contains(u"[Warning] The queue file was damaged; it was set aside as "_s + programDir +
                              u"queue.txt.damaged."_s))
         << log.toStdString();
+}
+
+// A newer program's queue file is left as it is: the queue works for this run
+// but nothing writes the file, and the log says so once.
+TEST_F(QueueHandlers, ANewerQueueFileIsLeftAloneAndTheQueueIsNotKept)
+{
+    const QByteArray newer = "kovinta queue 2\nsomething\tnew\n";
+    test_env::writeFile(programDir + u"queue.txt"_s, newer);
+    openWindow();
+    slowWget("0");
+    const QString warning = u"[Warning] The queue file "_s + programDir +
+                            u"queue.txt was written by a newer version of Kovinta; it is left as it is, and the "
+                            "queue is not kept in this run."_s;
+    EXPECT_EQ(window->m_log->toPlainText().count(warning), 1) << window->m_log->toPlainText().toStdString();
+    EXPECT_EQ(states(), QStringList());
+
+    press(link(1), saveDir + u"one"_s);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s}; }));
+    EXPECT_EQ(filesWritten(), QStringList{saveDir + u"one.flv"_s});
+    shutDown();
+    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), newer);
+    EXPECT_EQ(QDir(programDir).entryList({u"*queue*"_s}, QDir::Files | QDir::Hidden), QStringList{u"queue.txt"_s});
+}
+
+// Every change of the queue writes queue.txt; while that fails (the file size
+// limit stands in for a full disk) the old file stays whole and the failure is
+// said once, not at every change; the first change that can be written writes
+// the whole queue. The settings' save at the end fails alike, said once too.
+TEST_F(QueueHandlers, FailedWritesKeepTheOldFilesAndAreSaidOnce)
+{
+    const QByteArray old = "kovinta queue 1\n"
+                           "failed\t" + link(1).toUtf8() + "\t" + (saveDir + u"one"_s).toUtf8() + "\t[Error] x\n"
+                           "cancelled\t" + link(2).toUtf8() + "\t" + (saveDir + u"two"_s).toUtf8() + "\t\n"
+                           "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n";
+    test_env::writeFile(programDir + u"queue.txt"_s, old);
+    openWindow();
+    const QString warning = u"[Warning] Unable to write to "_s + programDir + u"queue.txt: File too large."_s;
+    const auto warnings = [&] { return window->m_log->toPlainText().count(warning); };
+    {
+        const FileSizeLimit full(0);
+        ASSERT_TRUE(full.set());
+        select(1);
+        QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+        select(1);
+        QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+        select(1);
+        QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);  // the cancelled one
+    }
+    EXPECT_EQ(warnings(), 1) << window->m_log->toPlainText().toStdString();
+    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), old);
+    EXPECT_EQ(window->lv_queue->topLevelItemCount(), 2);
+
+    // Written again at the next change, whole.
+    select(1);
+    QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+    const QByteArray now = test_env::readFile(programDir + u"queue.txt"_s);
+    EXPECT_EQ(now, "kovinta queue 1\n"
+                   "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n"
+                   "failed\t" + link(1).toUtf8() + "\t" + (saveDir + u"one"_s).toUtf8() + "\t[Error] x\n");
+    EXPECT_EQ(warnings(), 1);
+
+    // A new failure after a success is said again; the settings' too, once.
+    const QByteArray ini = readIni();
+    {
+        const FileSizeLimit full(0);
+        ASSERT_TRUE(full.set());
+        select(1);
+        QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+        window->Save_all_settings();
+        window->Save_all_settings();
+    }
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), now);
+    const QString settingsError =
+        u"[Critical error] Unable to write to "_s + programDir + u"kovinta.ini: File too large"_s;
+    EXPECT_EQ(window->m_log->toPlainText().count(settingsError), 1) << window->m_log->toPlainText().toStdString();
+    EXPECT_EQ(readIni(), ini);
+    EXPECT_EQ(QDir(programDir).entryList({u".*.save-*"_s}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(QueueHandlers, SwitchedOffOneDownloadAtATimeAndNothingQueued)

@@ -1,8 +1,10 @@
 #include "download/download_queue.h"
 
+#include "file_size_limit.h"
 #include "qstring_printing.h"
 #include "test_environment.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -74,7 +76,9 @@ TEST(QueueFile, DamagedLinesAreCountedAndTheRestIsKept)
         {"a backslash at the end", "kovinta queue 1\nwaiting\thttp://h/a\t/tmp/a\\\t\n", 0, 1, true},
         {"no link", "kovinta queue 1\nwaiting\t\t/tmp/a\t\n", 0, 1, true},
         {"no file", "kovinta queue 1\nwaiting\thttp://h/a\t\t\n", 0, 1, true},
-        {"another header", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\n", 1, 0, false},
+        {"another header", "kovinta queue one\nwaiting\thttp://h/a\t/tmp/a\t\n", 1, 0, false},
+        // A newer program's: not read at all (and not damaged).
+        {"a newer format", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\n", 0, 0, false},
         {"not a queue", "\x89PNG\r\n\x1a\n", 0, 1, false},
     };
     for (const auto& c : cases) {
@@ -101,11 +105,102 @@ TEST(QueueFile, ADamagedFileIsSetAsideAndWhatCouldBeReadIsKept)
     EXPECT_EQ(test_env::readFile(path + u".damaged"_s), damaged);
 
     // Written again, whole, and read back untouched.
-    ASSERT_TRUE(saveQueueFile(path, loaded.entries));
+    ASSERT_EQ(saveQueueFile(path, loaded.entries), QString());
     const LoadedQueue again = loadQueueFile(path);
     EXPECT_TRUE(again.setAside.isEmpty());
     EXPECT_EQ(again.entries, loaded.entries);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Each damaged file is set aside under a name of its own: an earlier one is
+// never replaced.
+TEST(QueueFile, DamagedFilesAreNumberedAndNoneIsReplaced)
+{
+    const QString folder = test_env::freshDir(u"queue"_s);
+    const QString path = folder + u"/queue.txt"_s;
+    const QByteArray first = "not a queue\n";
+    const QByteArray second = "kovinta queue 1\nwaiting\tonly two\n";
+    const QByteArray third = "\x01\x02 binary\n";
+    test_env::writeFile(path, first);
+    EXPECT_EQ(loadQueueFile(path).setAside, path + u".damaged"_s);
+    test_env::writeFile(path, second);
+    EXPECT_EQ(loadQueueFile(path).setAside, path + u".damaged.2"_s);
+    test_env::writeFile(path, third);
+    const LoadedQueue loaded = loadQueueFile(path);
+    EXPECT_EQ(loaded.setAside, path + u".damaged.3"_s);
+    EXPECT_FALSE(loaded.leftAlone);
+    EXPECT_EQ(test_env::readFile(path + u".damaged"_s), first);
+    EXPECT_EQ(test_env::readFile(path + u".damaged.2"_s), second);
+    EXPECT_EQ(test_env::readFile(path + u".damaged.3"_s), third);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A newer program's queue is neither read, set aside nor cleaned around.
+TEST(QueueFile, ANewerFormatIsLeftUntouched)
+{
+    const QString folder = test_env::freshDir(u"queue"_s);
+    const QString path = folder + u"/queue.txt"_s;
+    const QByteArray newer = "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a.flv\t\textra\tfields\n";
+    test_env::writeFile(path, newer);
+    test_env::writeFile(folder + u"/.queue.txt.save-Ab3dE9"_s, "its own");
+    const LoadedQueue loaded = loadQueueFile(path);
+    EXPECT_TRUE(loaded.leftAlone);
+    EXPECT_TRUE(loaded.newerFormat);
+    EXPECT_TRUE(loaded.entries.isEmpty());
+    EXPECT_TRUE(loaded.setAside.isEmpty());
+    EXPECT_EQ(test_env::readFile(path), newer);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u".queue.txt.save-Ab3dE9"_s, u"queue.txt"_s}));
+
+    for (const QByteArray header : {"kovinta queue 10", "kovinta queue 123456789012345678901234567890"})
+        EXPECT_TRUE(parseQueue(header + "\n").newerFormat) << header.constData();
+    // Not numbers above 1: damaged, as any other first line.
+    for (const QByteArray header : {"kovinta queue 0", "kovinta queue 01", "kovinta queue -2", "kovinta queue 2x",
+                                    "kovinta queue ", "kovinta queue 1 "}) {
+        const ParsedQueue parsed = parseQueue(header + "\n");
+        EXPECT_FALSE(parsed.newerFormat) << header.constData();
+        EXPECT_TRUE(parsed.damaged()) << header.constData();
+    }
+}
+
+// The file size limit (a full disk) fails the write: the old queue stays byte
+// for byte, the reason is given, and the next write, once possible, is whole.
+TEST(QueueFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    const QString folder = test_env::freshDir(u"queue"_s);
+    const QString path = folder + u"/queue.txt"_s;
+    const QList<QueueEntry> one{entry(u"http://h/a"_s, u"/tmp/a.flv"_s)};
+    ASSERT_EQ(saveQueueFile(path, one), QString());
+    const QByteArray old = test_env::readFile(path);
+    QList<QueueEntry> two = one;
+    two << entry(u"http://h/b"_s, u"/tmp/b.flv"_s, QueueState::Failed, u"[Error] x"_s);
+    for (const rlim_t limit : {rlim_t(0), rlim_t(20)}) {
+        QString failure;
+        {
+            const FileSizeLimit small(limit);
+            ASSERT_TRUE(small.set());
+            failure = saveQueueFile(path, two);
+        }
+        EXPECT_EQ(failure, u"File too large"_s);
+        EXPECT_EQ(test_env::readFile(path), old);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"queue.txt"_s});
+    }
+    ASSERT_EQ(saveQueueFile(path, two), QString());
+    EXPECT_EQ(loadQueueFile(path).entries, two);
+}
+
+// A write killed before its rename left its temporary file: the next load
+// removes it, and only it.
+TEST(QueueFile, ALoadRemovesTheTemporaryFilesOfAKilledWrite)
+{
+    const QString folder = test_env::freshDir(u"queue"_s);
+    const QString path = folder + u"/queue.txt"_s;
+    ASSERT_EQ(saveQueueFile(path, {entry(u"http://h/a"_s, u"/tmp/a.flv"_s)}), QString());
+    test_env::writeFile(folder + u"/.queue.txt.save-Ab3dE9"_s, "kovinta queue 1\n");
+    test_env::writeFile(folder + u"/queue.txt.Ab3dE9"_s, "the user's");
+    EXPECT_EQ(loadQueueFile(path).entries.size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"queue.txt"_s, u"queue.txt.Ab3dE9"_s}));
 }
 
 TEST(DownloadQueue, OrderRemovalRetryAndTheNextWaiting)

@@ -1,5 +1,6 @@
 #include "download/subtitle_files.h"
 
+#include "file_size_limit.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -70,6 +71,25 @@ TEST(SubtitleFiles, NeverWrittenOverAnExistingFileUnlessAContinuedRunSavedIt)
     const SavedSubtitle failed = saveSubtitle(dir + u"missing/clip.mp4"_s, subtitle, false);
     EXPECT_TRUE(failed.path.isEmpty());
     EXPECT_TRUE(failed.error.startsWith(dir + u"missing/clip.ru.vtt: "_s)) << failed.error.toStdString();
+}
+
+// A write that fails part way (the file size limit, a stand-in for a full
+// disk) leaves no file, cut short or whole, and says which file and why.
+TEST(SubtitleFiles, AFailedWriteLeavesNoFileAndSaysWhy)
+{
+    const QString dir = test_env::freshDir(u"subtitles"_s) + u'/';
+    FetchedSubtitle subtitle;
+    subtitle.caption = {u"en"_s, u"https://s.example/en.srt"_s, {}};
+    subtitle.body = QByteArray(4096, 'x');
+    SavedSubtitle saved;
+    {
+        const FileSizeLimit small(100);
+        ASSERT_TRUE(small.set());
+        saved = saveSubtitle(dir + u"clip.mp4"_s, subtitle, false);
+    }
+    EXPECT_TRUE(saved.path.isEmpty());
+    EXPECT_EQ(saved.error, dir + u"clip.en.srt: File too large"_s);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

@@ -417,7 +417,8 @@ TEST(SettingsSave, ReadOnlyFolderIsAnErrorAndTheFileStays)
     const QString path = dir + QStringLiteral("/kovinta.ini");
     test_env::writeFile(path, "[Main]\nmine=1\n");
     ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-    expectUnableToWrite(path, documentedDefaults(), QStringLiteral("Unable to write to ") + path);
+    expectUnableToWrite(path, documentedDefaults(), QStringLiteral("Unable to write to ") + path +
+                                                        QStringLiteral(": Permission denied"));
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(test_env::readFile(path), "[Main]\nmine=1\n");
 }
@@ -436,7 +437,8 @@ TEST(SettingsSave, FailedWriteLeavesTheOldBytes)
     rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    expectUnableToWrite(path, documentedDefaults(), QStringLiteral("Unable to write to ") + path);
+    expectUnableToWrite(path, documentedDefaults(),
+                        QStringLiteral("Unable to write to ") + path + QStringLiteral(": File too large"));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -636,24 +638,61 @@ TEST(SaveHistory, AHeadlessSaveTouchesNothingButTheFolders)
     EXPECT_EQ(test_env::readFile(path), before + "\n[save]\n0=" + dir.toUtf8() + "\n");
 }
 
+// Only the program's own temporary names (".kovinta.ini.save-" and six letters
+// or digits) are cleaned at start; the user's files beside the settings, whatever
+// their names, survive a start, a load and a save.
 TEST(SettingsSave, TemporaryFilesOfAnInterruptedSaveAreRemoved)
 {
     const QString dir = test_env::freshDir(QStringLiteral("stale"));
     const QString path = dir + QStringLiteral("/kovinta.ini");
-    const QStringList stale{QStringLiteral("kovinta.ini.Ab3dE9"), QStringLiteral("kovinta.ini.000000")};
-    const QStringList kept{QStringLiteral("kovinta.ini"), QStringLiteral("kovinta.ini.bak"),
-                           QStringLiteral("kovinta.ini.Ab3dE9x"), QStringLiteral("other.ini.Ab3dE9"),
-                           QStringLiteral("log.txt")};
-    for (const QString& name : stale + kept)
+    const QStringList stale{QStringLiteral(".kovinta.ini.save-Ab3dE9"), QStringLiteral(".kovinta.ini.save-000000")};
+    const QStringList users{QStringLiteral("kovinta.ini.backup"), QStringLiteral("kovinta.ini.old123"),
+                            QStringLiteral("kovinta.ini.Ab3dE9"), QStringLiteral("kovinta.ini.bak"),
+                            QStringLiteral(".kovinta.ini.save-Ab3dE9x"), QStringLiteral(".other.ini.save-Ab3dE9"),
+                            QStringLiteral("other.ini.Ab3dE9"), QStringLiteral("log.txt")};
+    test_env::writeFile(path, "[Main]\ntopmost=1\n");
+    for (const QString& name : stale)
         test_env::writeFile(dir + QLatin1Char('/') + name, "x");
+    for (const QString& name : users)
+        test_env::writeFile(dir + QLatin1Char('/') + name, "the user's " + name.toUtf8());
+
+    // What a start does: the clean-up, the load, and at the end a save.
     Remove_stale_save_files(path);
+    TAppSettings loaded = documentedDefaults();
+    Load_settings(path, loaded, testSecrets());
+    EXPECT_TRUE(loaded.topmost);
+    Save_settings(path, loaded, {}, testSecrets());
+
     for (const QString& name : stale)
         EXPECT_FALSE(QFile::exists(dir + QLatin1Char('/') + name)) << name.toStdString();
-    for (const QString& name : kept)
-        EXPECT_TRUE(QFile::exists(dir + QLatin1Char('/') + name)) << name.toStdString();
+    for (const QString& name : users)
+        EXPECT_EQ(test_env::readFile(dir + QLatin1Char('/') + name), "the user's " + name.toUtf8())
+            << name.toStdString();
+    // The save left no temporary file of its own.
+    QStringList expected = users + QStringList{QStringLiteral("kovinta.ini"), QStringLiteral("kovinta.ini.lock")};
+    expected.sort();
+    QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
     // A missing folder is no error and is not created.
     Remove_stale_save_files(dir + QStringLiteral("/none/kovinta.ini"));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none")));
+}
+
+// A replaced file keeps the permissions it had (a user's 0600 stays private).
+TEST(SettingsSave, PermissionsOfTheFileAreKept)
+{
+    const QString path = test_env::freshDir() + QStringLiteral("/kovinta.ini");
+    test_env::writeFile(path, "; mine\n");
+    const QFile::Permissions privateOnes = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, privateOnes));
+    Save_settings(path, documentedDefaults(), {}, testSecrets());
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), privateOnes);
+    const QFile::Permissions shared = privateOnes | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, shared));
+    Save_save_history(path, {}, {}, false);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), shared);
+    EXPECT_TRUE(test_env::readFile(path).startsWith("; mine\n"));
 }
 
 }  // namespace
