@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,82 @@ TEST_F(HeadlessDownload, AnExistingFileIsNeverOverwritten)
         EXPECT_EQ(test_env::readFile(saveDir + expected), media);
     }
     EXPECT_EQ(test_env::readFile(saveDir + u"clip.flv"_s), QByteArray("precious"));
+}
+
+// Runs started at the same moment into one taken name: each writes a whole
+// file of its own, under the name its last "[Filename] " line gives.
+TEST_F(HeadlessDownload, RunsSideBySideIntoOneTakenNameEachWriteAWholeFileOfTheirOwn)
+{
+    test_env::writeFile(saveDir + u"clip.flv"_s, "precious");
+    constexpr int kPairs = 4;
+    QStringList written;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE(pair);
+        // Two videos, or one video twice: no run may take the other's file.
+        const QString idA = ServiceWorld::trackId(60 + 2 * pair);
+        const QString idB = pair % 2 == 0 ? ServiceWorld::trackId(61 + 2 * pair) : idA;
+        const QByteArray mediaA = randomBytes(384 * 1024, 60 + 2 * pair);
+        const QByteArray mediaB = idB == idA ? mediaA : randomBytes(384 * 1024 + 5, 61 + 2 * pair);
+        world.putHttpMedia(idA, mediaA);
+        world.putHttpMedia(idB, mediaB);
+        QProcess a;
+        QProcess b;
+        start(a, {u"--download"_s, world.httpLink(idA, true), u"--save"_s, saveDir + u"clip.flv"_s});
+        start(b, {u"--download"_s, world.httpLink(idB, true), u"--save"_s, saveDir + u"clip.flv"_s});
+        const Outcome ranA = finish(a);
+        const Outcome ranB = finish(b);
+        for (const auto& [ran, media] : {std::pair{&ranA, &mediaA}, std::pair{&ranB, &mediaB}}) {
+            EXPECT_EQ(ran->code, 0) << ran->out.join(u'\n').toStdString() << ran->err.toStdString();
+            const QStringList named = ran->out.filter(u"[Filename] "_s);
+            ASSERT_FALSE(named.isEmpty()) << ran->out.join(u'\n').toStdString();
+            const QString file = named.last().mid(11);
+            EXPECT_FALSE(written.contains(file)) << file.toStdString() << " written twice";
+            written << file;
+            EXPECT_TRUE(test_env::readFile(file) == *media) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(test_env::readFile(saveDir + u"clip.flv"_s), QByteArray("precious"));
+    // Nothing but the user's file and the whole ones: no partial is left.
+    QStringList expected = written;
+    for (QString& file : expected)
+        file = file.mid(saveDir.size());
+    expected << u"clip.flv"_s;
+    expected.sort();
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A run killed half-way leaves its partial and no file under the final name;
+// the same command again goes on from where it was cut.
+TEST_F(HeadlessDownload, AKilledRunLeavesNoFinalNameAndTheSameCommandGoesOn)
+{
+    const QString id = ServiceWorld::trackId(70);
+    const QByteArray media = randomBytes(6 * 1024 * 1024, 70);
+    world.putHttpMedia(id, media);
+    const QString file = saveDir + u"clip.flv"_s;
+    const QStringList arguments{u"--download"_s, world.httpLink(id, true), u"--save"_s, file};
+
+    QProcess kovinta;
+    start(kovinta, arguments);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(file + u".part"_s).size() >= 512 * 1024; }, 60000))
+        << kovinta.readAllStandardOutput().toStdString();
+    const QList<qint64> tools = childrenOf(kovinta.processId());
+    ::kill(static_cast<pid_t>(kovinta.processId()), SIGKILL);
+    ASSERT_TRUE(kovinta.waitForFinished(20000));
+    for (const qint64 tool : tools)
+        EXPECT_TRUE(waitUntil([tool] { return !QFileInfo::exists(u"/proc/%1"_s.arg(tool)); }))
+            << "wget " << tool << " outlived the program";
+    const qint64 cutAt = QFileInfo(file + u".part"_s).size();
+    EXPECT_LT(cutAt, media.size());
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a cut-off file under the final name";
+
+    const Outcome again = run(arguments);
+    EXPECT_EQ(again.code, 0) << again.out.join(u'\n').toStdString();
+    EXPECT_TRUE(again.out.contains(u"[Filename] "_s + file)) << again.out.join(u'\n').toStdString();
+    EXPECT_TRUE(test_env::readFile(file) == media);
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"clip.flv"_s});
+    // Went on: nginx sent the rest, not the whole file again.
+    const QByteArray log = test_env::readFile(world.dir().file(u"nginx-access.log"_s));
+    EXPECT_TRUE(log.contains(QByteArray(" 206 " + QByteArray::number(media.size() - cutAt) + ' '))) << log.toStdString();
 }
 
 TEST_F(HeadlessDownload, RunsSideBySideLoseNoRecentFolder)

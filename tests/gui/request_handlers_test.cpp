@@ -579,6 +579,40 @@ TEST_F(QueueHandlers, StopCancelsTheEntryAndHaltsTheQueueUntilDownload)
     ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
 }
 
+// Stop keeps what an entry downloaded, for Retry; Remove takes it away, also
+// from the entry under way, and never leaves a file under the final name.
+TEST_F(QueueHandlers, RemoveTakesAnUnfinishedEntrysPartialWithItAndStopKeepsIt)
+{
+    openWindow();
+    AppSettings.wget_binary = writeTool(
+        u"wget"_s, "while [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=\"$2\" && echo \"$2\" >> \"$0.files\"; shift; done\n"
+                   "printf half > \"$out\"\nexec sleep 30");
+    const auto begun = [](const QString& name) { return QFileInfo(name + u".part"_s).size() == 4; };
+    press(link(1), saveDir + u"one"_s);
+    press(link(2), saveDir + u"two"_s);
+    ASSERT_TRUE(waitUntil([&] { return begun(saveDir + u"one.flv"_s); }));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return states().value(0) == u"cancelled"_s; }));
+    EXPECT_EQ(test_env::readFile(saveDir + u"one.flv.part"_s), "half");
+
+    // The stopped entry removed: its partial goes.
+    select(0);
+    QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(saveDir + u"one.flv.part"_s));
+
+    // The entry under way removed: stopped, and its partial goes once the tool has.
+    press(link(3), saveDir + u"three"_s);
+    ASSERT_TRUE(waitUntil([&] { return begun(saveDir + u"two.flv"_s); }));
+    select(0);
+    QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(saveDir + u"two.flv.part"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return begun(saveDir + u"three.flv"_s); }));
+    EXPECT_EQ(states(), QStringList{u"downloading 0%"_s});
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files), QStringList{u"three.flv.part"_s});
+}
+
 // The list's buttons: order, retry, remove, clear; a queue left by a program
 // that ended mid-download goes on at the next start; a damaged one is set aside.
 TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
