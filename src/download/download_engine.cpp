@@ -246,6 +246,9 @@ void DownloadEngine::say(Msg id, const QStringList& arguments)
 QString DownloadEngine::reserve(const QString& wanted, const QString& link)
 {
     m_discardWhenStopped = false;
+    // A stopped run whose end was not reported yet lets go of its partial
+    // first: the same link again goes on from it instead of taking "(2)".
+    m_partial.reset();
     QString error;
     m_partial = PartialFile::reserve(wanted, trimBlanksAndControls(link), partialKindOf(wanted), &error);
     if (!m_partial) {
@@ -262,6 +265,7 @@ const PartialFile& DownloadEngine::partialFor(const QString& finalPath, const QS
 {
     // Reserved by the request; a run started on its own reserves here.
     if (!m_partial || m_partial->finalPath() != finalPath) {
+        m_partial.reset();
         QString error;
         m_partial = PartialFile::reserve(finalPath, trimBlanksAndControls(link), partialKindOf(finalPath), &error);
         if (!m_partial)

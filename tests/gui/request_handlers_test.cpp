@@ -595,6 +595,15 @@ TEST_F(QueueHandlers, RemoveTakesAnUnfinishedEntrysPartialWithItAndStopKeepsIt)
     ASSERT_TRUE(waitUntil([this] { return states().value(0) == u"cancelled"_s; }));
     EXPECT_EQ(test_env::readFile(saveDir + u"one.flv.part"_s), "half");
 
+    // Retry goes on from it, in the same file.
+    select(0);
+    QTest::mouseClick(window->btn_queue_retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return toolRuns(AppSettings.wget_binary) == 2; }));
+    EXPECT_EQ(outputFile(AppSettings.wget_binary), saveDir + u"one.flv.part"_s);
+    EXPECT_TRUE(toolArguments(AppSettings.wget_binary).contains(u"-c"_s));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return states().value(0) == u"cancelled"_s; }));
+
     // The stopped entry removed: its partial goes.
     select(0);
     QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
