@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
 
@@ -29,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -589,6 +591,12 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
+    // A download runs or is being resolved, a list is read, or entries wait in the queue.
+    bool Work_under_way() const;
+    // "Quit and stop it?" for the close button while work is under way: Yes
+    // closes the window as without the question, No leaves all as it was.
+    void Ask_quit_while_busy();
+    QPointer<QMessageBox> m_quitQuestion;
 
     void Show_log_line(const QString& line);
     Options m_options;
