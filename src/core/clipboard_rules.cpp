@@ -22,8 +22,12 @@ LinkFoundActions linkFoundActions(const LinkFoundState& state, const QString& li
     if (link == state.linkField)  // exact: letter case counts
         return actions;
     actions.fillLink = true;
-    actions.lookUpName = state.autoNameDetection;
     actions.armAutoDownload = state.autoStartDownloading && !state.downloadRunning && !state.autoDownloadArmed;
-    actions.queueLink = state.autoStartDownloading && state.downloadRunning && state.queueLinks;
+    // With the queue off the newer link takes the waiting one's place in the
+    // field; with it on, every copied link is kept, in the order copied.
+    actions.queueLink =
+        state.autoStartDownloading && state.queueLinks && (state.downloadRunning || state.autoDownloadArmed);
+    // A queued entry looks up its own title: the field's lookup would name nothing.
+    actions.lookUpName = state.autoNameDetection && !actions.queueLink;
     return actions;
 }

@@ -33,7 +33,7 @@ struct LinkFoundState {
     bool autoStartDownloading = false;
     bool downloadRunning = false;
     bool autoDownloadArmed = false;  // the auto-download timer already waits
-    bool queueLinks = false;         // links found while busy join the download queue
+    bool queueLinks = false;         // links found while busy or waiting join the download queue
     QString linkField;               // the text of the link field now
 };
 
@@ -42,7 +42,9 @@ struct LinkFoundActions {
     bool fillLink = false;    // put the link into the field and report it
     bool lookUpName = false;  // start a title lookup for it
     bool armAutoDownload = false;
-    bool queueLink = false;   // a download runs: the link joins the queue
+    // A download runs, or another link waits for its auto-download: the link
+    // joins the queue (after the waiting one).
+    bool queueLink = false;
 };
 
 // A link already in the field changes nothing, but the window still comes

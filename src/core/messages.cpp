@@ -148,6 +148,7 @@ constexpr Entry kCatalogue[] = {
     {Msg::ListPageFailed, u"[Error] A page of the list could not be read (%1); the list ends with the videos found before it.",
      u"[Ошибка] Не удалось прочитать страницу списка (%1); список заканчивается найденными до неё видео."},
     {Msg::ListConfirm, u"Add %1 videos to the queue?", u"Добавить в очередь видео: %1?"},
+    {Msg::QuitWhileBusy, u"A download is running. Quit and stop it?", u"Идёт загрузка. Выйти и остановить её?"},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -111,6 +111,8 @@ enum class Msg {
     ListCut,               // %1 = the most videos a list gives
     ListPageFailed,        // %1 = the page's address
     ListConfirm,           // %1 = how many videos
+    // Closing the window.
+    QuitWhileBusy,         // the close button's question while a download runs or waits
 };
 
 QString messageText(Msg id, bool russian);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -198,6 +199,14 @@ void Tfrm_main::closeEvent(QCloseEvent* event)
         ShowHide();
         return;
     }
+    // Only the window manager's close button (a spontaneous close) asks: a
+    // desktop logout closes the windows through the application's quit, and
+    // it must not wait on a question nobody may be there to answer.
+    if (event->spontaneous() && !qApp->isSavingSession() && Work_under_way()) {
+        event->ignore();
+        Ask_quit_while_busy();
+        return;
+    }
     FormClose();
     event->accept();
     m_shuttingDown = true;
@@ -207,6 +216,35 @@ void Tfrm_main::closeEvent(QCloseEvent* event)
 bool Tfrm_main::FormCloseQuery()
 {
     return !AppSettings.minimize_on_close;
+}
+
+bool Tfrm_main::Work_under_way() const
+{
+    return Download_busy() || Reading_list() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0;
+}
+
+void Tfrm_main::Ask_quit_while_busy()
+{
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        return;
+    }
+    // Modal to the window only: the download goes on reporting while the
+    // question waits. The buttons' texts follow the language through the
+    // toolkit's translator, as every box's do.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kovinta"), Text(Msg::QuitWhileBusy),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("dlg_quit_busy"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_quitQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        m_quitQuestion.clear();
+        // Closed as the close button would, now without the question.
+        if (answer == QMessageBox::Yes)
+            close();
+    });
+    box->open();
 }
 
 void Tfrm_main::FormClose()

@@ -10,7 +10,10 @@
 #include "naming/proposed_name.h"
 #include "naming/title_lookup.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -27,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -237,9 +241,10 @@ public:
 public:
 
     // --- the download queue (main_window_queue.cpp) ---
-    // A download asked for by the Download button or the auto-download: with
-    // "queue links" on it joins the queue (and starts when nothing runs);
-    // off, it is requested at once as before.
+    // A download asked for by the Download button, the auto-download, a
+    // copied link or a later start: with "queue links" on it joins the queue
+    // (and starts when nothing runs), after a link still waiting for its
+    // auto-download; off, it is requested at once as before.
     void Download_or_queue(const QString& link, const QString& save_name);
     // Links handed to the program (its arguments, or a later start's): each
     // link of a known kind is downloaded as by the Download button (queued
@@ -273,7 +278,14 @@ private:
     void Queue_entry_ended(QueueState state);
     void Look_up_entry_title(quint64 id);
     void Stop_queue_lookups();  // shutdown
-    QList<TThreadGetName*> m_queueLookups;
+    // With the queue on, the link waiting for its auto-download joins the
+    // queue now, before `next` (unless it is `next`): copy order is kept.
+    void Queue_armed_link(const QString& next);
+    // Download_or_queue without that; `wait_for_title`: the entry starts only
+    // once its own title lookup has ended.
+    void Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title);
+    QHash<quint64, TThreadGetName*> m_queueLookups;  // by entry
+    QSet<quint64> m_queueTitleWaits;                  // entries that start once their title is in
     DownloadQueue m_queue;
     quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
@@ -584,6 +596,12 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
+    // A download runs or is being resolved, a list is read, or entries wait in the queue.
+    bool Work_under_way() const;
+    // "Quit and stop it?" for the close button while work is under way: Yes
+    // closes the window as without the question, No leaves all as it was.
+    void Ask_quit_while_busy();
+    QPointer<QMessageBox> m_quitQuestion;
 
     void Show_log_line(const QString& line);
     Options m_options;

@@ -26,6 +26,23 @@ bool clipboardWatchWantedNow()
     return clipboardWatchWanted(sniff, RunState.clipboard_watch_failed);
 }
 
+// An error here comes out of the clipboard's change report, inside Qt's
+// handling of the desktop's event: it is reported as the application's
+// handler would, without travelling through Qt. False when one was.
+template <typename Step>
+bool reportingErrors(Tfrm_main& window, Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const AppError& error) {
+        window.app_events1Exception(error.message());
+    } catch (const std::exception& error) {
+        window.app_events1Exception(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
 }  // namespace
 
 void Tfrm_main::Register_clipboard_viewer()
@@ -60,19 +77,9 @@ void Tfrm_main::Clipboard_changed()
     if (!text || !clipboardTextTakeable(*text))
         return;
 
-    // An error here comes out of the clipboard's change report, inside Qt's
-    // handling of the desktop's event: it is reported as the application's
-    // handler would, without travelling through Qt.
-    try {
-        if (Check_is_clipboard_link(*text) < 0)
-            return;
-    } catch (const AppError& error) {
-        app_events1Exception(error.message());
+    int kind = -1;
+    if (!reportingErrors(*this, [&] { kind = Check_is_clipboard_link(*text); }) || kind < 0)
         return;
-    } catch (const std::exception& error) {
-        app_events1Exception(QString::fromUtf8(error.what()));
-        return;
-    }
 
     LinkFoundState state;
     state.popupOnLink = AppSettings.popup_on_link;
@@ -92,20 +99,20 @@ void Tfrm_main::Clipboard_changed()
         raise();  // without the focus; "Always on top" stays as its flag says
     if (!actions.fillLink)
         return;
+    // Queued before the field changes: a link waiting for its auto-download
+    // is the field's, and goes first. Into the save field's folder, named
+    // after the link by its entry's own lookup.
+    if (actions.queueLink &&
+        !reportingErrors(*this, [&] { Download_or_queue(*text, directoryPart(edt_savename->currentText())); }))
+        return;
     edt_ads->setText(*text);
     if (actions.lookUpName)
         lbl_get_nameClick(this);
     if (actions.armAutoDownload)
         Arm_autoname();
-    // Into the save field's folder, named after the link: the title the
-    // lookup finds belongs to the link field, not to this entry.
     // A list always goes to the queue: "queue links" decides only about
     // single links found while busy.
-    if (state.autoStartDownloading && state.downloadRunning && Is_list_link(*text)) {
+    if (!actions.queueLink && state.autoStartDownloading && state.downloadRunning && Is_list_link(*text))
         Request_list(*text, edt_savename->currentText());
-    } else if (actions.queueLink) {
-        Queue_link(*text, directoryPart(edt_savename->currentText()));
-        Log(Text(Msg::QueueAdded).arg(*text));
-    }
     Log(Msg::AppropriateLinkFound);
 }

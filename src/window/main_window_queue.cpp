@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -102,6 +103,30 @@ void Tfrm_main::Save_queue()
 
 void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)
 {
+    Queue_armed_link(link);
+    Request_or_queue(link, save_name, false);
+}
+
+void Tfrm_main::Queue_armed_link(const QString& next)
+{
+    // Every request comes through here. With the queue on, a link still
+    // waiting for its auto-download was found first, so it is queued first:
+    // with its looked-up name when that is in, else waiting in the queue for
+    // its own title. The same link asked for again takes its place.
+    if (!AppSettings.queue_links || !Autoname_armed())
+        return;
+    const QString armed = edt_ads->text();
+    const std::optional<QString> name = m_autoname->Take_pending_name(armed);
+    const bool naming = !name && AppSettings.auto_name_detection && RunState.name_lookup_running;
+    Stop_autoname();
+    if (armed == next)
+        return;
+    const QString field = edt_savename->currentText();
+    Request_or_queue(armed, name.value_or(naming ? directoryPart(field) : field), naming);
+}
+
+void Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title)
+{
     // A list always fills the queue, whatever "queue links" says.
     if (Is_list_link(link)) {
         Request_list(link, save_name);
@@ -118,9 +143,12 @@ void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)
         Log(Msg::InvalidLink);
         return;
     }
-    const bool busy = Download_busy() || m_queueCurrent != 0;
-    Queue_link(link, save_name);
-    if (busy)
+    // Said when it waits: behind a download, or behind entries still to run.
+    const bool waits = Download_busy() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0;
+    const quint64 id = Queue_link(link, save_name);
+    if (wait_for_title && m_queueLookups.contains(id))
+        m_queueTitleWaits.insert(id);
+    if (waits)
         Log(Text(Msg::QueueAdded).arg(trimBlanksAndControls(link)));
     m_queueHalted = false;
     Start_queue();
@@ -182,16 +210,19 @@ void Tfrm_main::Look_up_entry_title(quint64 id)
         Save_queue();
         Show_queue();
     });
-    connect(lookup, &QThread::finished, this, [this, lookup] {
-        m_queueLookups.removeOne(lookup);
+    connect(lookup, &QThread::finished, this, [this, lookup, id] {
+        m_queueLookups.remove(id);
         lookup->deleteLater();
+        if (m_queueTitleWaits.remove(id))
+            QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
     });
-    m_queueLookups << lookup;
+    m_queueLookups.insert(id, lookup);
     lookup->start();
 }
 
 void Tfrm_main::Stop_queue_lookups()
 {
+    m_queueTitleWaits.clear();
     for (TThreadGetName* lookup : std::as_const(m_queueLookups)) {
         lookup->cancel();
         lookup->wait();
@@ -203,7 +234,9 @@ void Tfrm_main::Start_queue()
     if (m_queueCurrent != 0 || Download_busy() || m_queueHalted)
         return;
     const quint64 id = m_queue.nextWaiting();
-    if (id == 0)
+    // An entry that waited for its auto-download starts once its title is in
+    // (its lookup ends within the get-name time-out); the rest wait behind it.
+    if (id == 0 || m_queueTitleWaits.contains(id))
         return;
     const QueueEntry entry = *m_queue.find(id);  // as it waited: interrupted or not
     m_queueCurrent = id;

@@ -353,6 +353,52 @@ TEST_F(QueueDesktop, LinksCopiedWhileADownloadRunsAreQueuedAndAllLandInFull)
     EXPECT_EQ(kovinta.state(), QProcess::Running);
 }
 
+// Ten links copied half a second apart, each while the one before waits for
+// its auto-download or runs: every one lands, in the order copied.
+TEST_F(QueueDesktop, TenLinksCopiedHalfASecondApartAllLandInCopyOrder)
+{
+    writeSettings(kAutoDownload);
+    QStringList links;
+    QList<QByteArray> media;
+    for (int n = 0; n < 10; ++n) {
+        media << randomBytes(64 * 1024 + n, 20 + n);
+        links << putTrack(20 + n, u"Clip %1"_s.arg(n), media.last(), false);
+    }
+
+    QProcess& kovinta = startKovinta({});
+    ASSERT_TRUE(KovintaProcess::waitUntilCatching(kovinta.processId(), SIGTERM)) << kovinta.readAll().toStdString();
+    ASSERT_TRUE(windowShown(kovinta));
+
+    for (qsizetype n = 0; n < links.size(); ++n) {
+        QDeadlineTimer apart(500);
+        ASSERT_TRUE(x.copy(links.at(n)));
+        // The next copy replaces the clipboard's owner: it waits until the
+        // program has taken this one. The first is seen by its title lookup;
+        // of the others, the link before is queued by then (a link is queued
+        // at the latest when the next one is found).
+        if (n == 0) {
+            const QString page = u"trackinfo/"_s + ServiceWorld::trackId(20) + u".html"_s;
+            ASSERT_TRUE(waitUntil([&] {
+                return !world.service().requests().filter(page).isEmpty();
+            })) << kovinta.readAll().toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return queueLines().size() >= n; })) << n << "\n" << queueDump().toStdString();
+        QThread::msleep(static_cast<unsigned long>(apart.remainingTime()));
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return queueStates() == QStringList(10, u"done"_s); }, 180000))
+        << queueDump().toStdString() << kovinta.readAll().toStdString();
+    const QList<QueueLine> lines = queueLines();
+    for (qsizetype n = 0; n < links.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(lines.at(n).link, links.at(n));
+        // Each entry wrote its own track, whatever name it was given.
+        EXPECT_TRUE(test_env::readFile(lines.at(n).file) == media.at(n)) << lines.at(n).file.toStdString();
+    }
+    EXPECT_EQ(mediaFiles().size(), 10) << mediaFiles().join(u", "_s).toStdString();
+    EXPECT_EQ(kovinta.state(), QProcess::Running);
+}
+
 TEST_F(QueueDesktop, AQueueCutOffBySigtermGoesOnAtTheNextStartAndTheFirstEntryInItsOwnFile)
 {
     writeSettings(kAutoDownload);

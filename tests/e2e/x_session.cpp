@@ -123,16 +123,25 @@ void XSession::stop()
 
 bool XSession::copy(const QString& text)
 {
-    stopChild(m_clip);
     // -quiet keeps xclip in the foreground, serving the selection, so that it
-    // is ended by its own process id.
+    // is ended by its own process id. The one before is ended only once the
+    // new one owns the selection: killed first, it would leave the clipboard
+    // without an owner for a moment, a change of its own that a watcher may
+    // still be reading when the new text arrives (and then miss that).
+    std::unique_ptr<QProcess> previous = std::move(m_clip);
     m_clip = startChild(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                                   QStringLiteral("-quiet"), QStringLiteral("-i")});
-    if (!m_clip)
-        return false;
-    m_clip->write(text.toUtf8());
-    m_clip->closeWriteChannel();
-    return true;
+    if (m_clip) {
+        m_clip->write(text.toUtf8());
+        m_clip->closeWriteChannel();
+        if (previous)
+            waitUntil([this, &text] {
+                return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                     QStringLiteral("-o")}) == text.trimmed();
+            }, 5000);
+    }
+    stopChild(previous);
+    return m_clip != nullptr;
 }
 
 QString XSession::run(const QString& program, const QStringList& arguments) const

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -446,4 +447,81 @@ TEST_F(AutoDownload, ANameForALinkNoLongerInTheFieldIsDroppedAndTheWaitGoesOn)
     EXPECT_EQ(field(), oldField());
     clock->advance(1000);
     EXPECT_EQ(requested, (Requests{{kOtherTrackPage, oldField()}}));
+}
+
+// With the queue on, a link found while another waits for its auto-download
+// joins the queue after it: the waiting one goes first, named by its own
+// lookup, and nothing copied is lost. The same holds for a link handed over by
+// a later start.
+TEST_F(AutoDownload, WithTheQueueOnLinksFoundWhileOneWaitsAreQueuedInCopyOrder)
+{
+    ASSERT_TRUE(server.listening());
+    const struct {
+        const char* what;
+        bool nameDetection;
+        bool handOver;  // every second link comes from a later start, not the clipboard
+    } cases[] = {
+        {"without name detection", false, false},
+        {"with name detection", true, false},
+        {"links handed over meanwhile", true, true},
+    };
+    QStringList links;
+    for (int n = 0; n < 6; ++n) {
+        const QString id = kTrackId.left(31) + QString::number(n);
+        links << QStringLiteral("http://rutube.ru/tracks/%1.html?v=").arg(7000 + n) + id;
+        server.put(pagePath(id), trackInfoPage("Clip " + QByteArray::number(n)));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        queueLinks = true;
+        openAuto(c.nameDetection);
+        // The queue really runs: its requests fail at the page server (no descriptors).
+        window->Request_download_hook = madeRequest;
+        AppSettings.descriptor_host = server.url({}).mid(QStringLiteral("http://").size());
+
+        // Half a second apart, faster than a waiting period.
+        for (qsizetype n = 0; n < links.size(); ++n) {
+            if (c.handOver && n % 2 == 1)
+                window->Take_links({links.at(n)});
+            else
+                clipboard->copy(links.at(n));
+            clock->advance(500);
+        }
+        ASSERT_TRUE(waitUntil([] { return !RunState.name_lookup_running; }));
+        clock->advance(1000);  // a link still waiting goes
+        ASSERT_TRUE(waitUntil([this, &links] {
+            return window->downloadQueue().count() == links.size() && !window->Download_busy() &&
+                   window->downloadQueue().nextWaiting() == 0;
+        })) << [this] {
+            QString list;
+            for (const QueueEntry& entry : window->downloadQueue().entries())
+                list += entry.link.right(3) + u' ' + entry.file + u' ' + QString::number(int(entry.state)) + u'\n';
+            return list.toStdString();
+        }();
+
+        QStringList queued;
+        for (const QueueEntry& entry : window->downloadQueue().entries())
+            queued << entry.link;
+        EXPECT_EQ(queued, links);
+        EXPECT_FALSE(window->Autoname_armed());
+        // The first waited for its title before it ran.
+        const QString first = window->downloadQueue().entries().first().file;
+        EXPECT_TRUE(first.startsWith(saveDir + (c.nameDetection ? QStringLiteral("Clip_0") : QStringLiteral("old"))))
+            << first.toStdString();
+        shutDown();
+        QFile::remove(programDir + QStringLiteral("queue.txt"));
+    }
+}
+
+// With the queue off the newer link takes the waiting one's place: one
+// download at a time, nothing kept.
+TEST_F(AutoDownload, WithTheQueueOffALinkFoundWhileOneWaitsTakesItsPlace)
+{
+    openAuto(false);
+    clipboard->copy(kTrackPage);
+    clock->advance(500);
+    clipboard->copy(kOtherTrackPage);
+    clock->advance(500);
+    EXPECT_EQ(requested, (Requests{{kOtherTrackPage, oldField()}}));
+    EXPECT_EQ(window->downloadQueue().count(), 0);
 }

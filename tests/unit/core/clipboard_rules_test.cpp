@@ -79,10 +79,28 @@ TEST(ClipboardRules, WhatAFoundLinkDoes)
          state([](auto& s) { s.autoStartDownloading = s.downloadRunning = true; }),
          kLink,
          {LinkPopup::None, true, false, false}},
-        {"already armed: not again",
+        {"already armed: not again, and with the queue off it takes the waiting one's place",
          state([](auto& s) { s.autoStartDownloading = s.autoDownloadArmed = true; }),
          kLink,
          {LinkPopup::None, true, false, false}},
+        // With the queue on nothing copied is lost: the link follows the one
+        // under way or waiting, and its entry looks up its own title.
+        {"queue on, another link waits",
+         state([](auto& s) { s.autoStartDownloading = s.autoDownloadArmed = s.queueLinks = s.autoNameDetection = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false, true}},
+        {"queue on, a download runs",
+         state([](auto& s) { s.autoStartDownloading = s.downloadRunning = s.queueLinks = s.autoNameDetection = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false, true}},
+        {"queue on, idle: armed, not queued",
+         state([](auto& s) { s.autoStartDownloading = s.queueLinks = s.autoNameDetection = true; }),
+         kLink,
+         {LinkPopup::None, true, true, true, false}},
+        {"queue on without auto-download: only the field",
+         state([](auto& s) { s.downloadRunning = s.queueLinks = true; }),
+         kLink,
+         {LinkPopup::None, true, false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,6 +109,7 @@ TEST(ClipboardRules, WhatAFoundLinkDoes)
         EXPECT_EQ(actions.fillLink, c.expected.fillLink);
         EXPECT_EQ(actions.lookUpName, c.expected.lookUpName);
         EXPECT_EQ(actions.armAutoDownload, c.expected.armAutoDownload);
+        EXPECT_EQ(actions.queueLink, c.expected.queueLink);
     }
 }
 
