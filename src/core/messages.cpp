@@ -147,6 +147,10 @@ constexpr Entry kCatalogue[] = {
      u"[Уведомление] В списке больше видео; взяты только первые %1."},
     {Msg::ListPageFailed, u"[Error] A page of the list could not be read (%1); the list ends with the videos found before it.",
      u"[Ошибка] Не удалось прочитать страницу списка (%1); список заканчивается найденными до неё видео."},
+    {Msg::ListStalled, u"[Error] A page of the list (%1) gave no new videos; the list ends with the videos found before it.",
+     u"[Ошибка] Страница списка (%1) не дала новых видео; список заканчивается найденными до неё видео."},
+    {Msg::ListTooManyPages, u"[Error] The list has more than %1 pages; only the videos of the first %1 are taken.",
+     u"[Ошибка] В списке больше %1 страниц; взяты только видео первых %1."},
     {Msg::ListConfirm, u"Add %1 videos to the queue?", u"Добавить в очередь видео: %1?"},
     {Msg::QuitWhileBusy, u"A download is running. Quit and stop it?", u"Идёт загрузка. Выйти и остановить её?"},
 };

@@ -110,6 +110,8 @@ enum class Msg {
     ListFound,             // %1 = how many videos
     ListCut,               // %1 = the most videos a list gives
     ListPageFailed,        // %1 = the page's address
+    ListStalled,           // %1 = the page's address
+    ListTooManyPages,      // %1 = the most pages a list is followed for
     ListConfirm,           // %1 = how many videos
     // Closing the window.
     QuitWhileBusy,         // the close button's question while a download runs or waits

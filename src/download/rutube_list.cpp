@@ -108,6 +108,7 @@ void RutubeListPaging::takePage(const QByteArray& body)
         stop(ListEnd::PageFailed);
         return;
     }
+    const qsizetype before = m_videos.size();
     for (const RutubeListVideo& video : page->videos) {
         if (m_ids.contains(video.id))
             continue;  // a channel that gained a video meanwhile shifts its pages
@@ -128,6 +129,17 @@ void RutubeListPaging::takePage(const QByteArray& body)
     }
     if (m_videos.size() == kMaxListVideos) {
         m_end = ListEnd::Cut;
+        m_pending.clear();
+        return;
+    }
+    if (m_videos.size() == before) {
+        m_end = ListEnd::Stalled;
+        m_failedPage = m_pending;
+        m_pending.clear();
+        return;
+    }
+    if (m_pages.size() >= kMaxListPages) {
+        m_end = ListEnd::TooManyPages;
         m_pending.clear();
         return;
     }
@@ -191,6 +203,8 @@ QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds)
         break;
     case ListEnd::PageFailed: lines.append({Msg::ListPageFailed, {read.failedPage}}); break;
     case ListEnd::Cut: lines.append({Msg::ListCut, {QString::number(kMaxListVideos)}}); break;
+    case ListEnd::Stalled: lines.append({Msg::ListStalled, {read.failedPage}}); break;
+    case ListEnd::TooManyPages: lines.append({Msg::ListTooManyPages, {QString::number(kMaxListPages)}}); break;
     case ListEnd::Reading:
     case ListEnd::Complete: break;
     }

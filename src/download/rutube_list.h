@@ -51,6 +51,9 @@ struct RutubeListVideo {
 inline constexpr qsizetype kListPageCapBytes = 2 * 1024 * 1024;
 // A channel may hold tens of thousands of videos; no one means to queue them all.
 inline constexpr qsizetype kMaxListVideos = 2000;
+// A list that keeps naming a next page without end (a service fault, or an
+// answer made to keep a client busy) is left after this many pages.
+inline constexpr qsizetype kMaxListPages = 200;
 
 struct RutubeListPage {
     QList<RutubeListVideo> videos;  // those with a valid id and link, in order
@@ -71,6 +74,8 @@ enum class ListEnd {
     Reading,    // a page is due
     Complete,   // the last page was read (or the service pointed nowhere usable, or back)
     Cut,        // kMaxListVideos reached with more to come
+    Stalled,    // a page that points further gave no new video
+    TooManyPages,  // kMaxListPages read with more to come
     PageFailed, // a page was not what a page is, or did not arrive
     TimedOut,   // the service did not answer a page in time
     Cancelled,
@@ -80,7 +85,10 @@ enum class ListEnd {
 // The list ends when has_next is false, when has_next is true but "next" is
 // missing, empty or not an http(s) address, when "next" names a page read
 // before, when a page has no results, at kMaxListVideos videos, and at a page
-// that is not one (ending the list with what was found before it).
+// that is not one (ending the list with what was found before it). A page that
+// points further but brings no new video ends it too, and so does the
+// kMaxListPages-th page: only videos count toward kMaxListVideos, so a list of
+// pages that repeat themselves under new addresses would otherwise never end.
 class RutubeListPaging final {
 public:
     explicit RutubeListPaging(const QString& firstPage);
@@ -88,7 +96,7 @@ public:
     // The page to fetch; empty once the list has ended.
     const QString& pending() const { return m_pending; }
     ListEnd end() const { return m_end; }
-    // The address of the page that ended the list as PageFailed or TimedOut.
+    // The address of the page that ended the list as PageFailed, TimedOut or Stalled.
     const QString& failedPage() const { return m_failedPage; }
     const QList<RutubeListVideo>& videos() const { return m_videos; }
 

@@ -131,4 +131,20 @@ TEST_F(ListHeadless, ABrokenSecondPageEndsTheListWithWhatWasFound)
     EXPECT_EQ(run.out.last(), u"[Error] File is not found on remote server."_s) << out;
 }
 
+// Pages that repeat one video under ever new addresses: the list ends at the
+// first page that brings nothing new, and the run goes on with what it found.
+TEST_F(ListHeadless, PagesThatBringNoNewVideoEndTheList)
+{
+    for (int n = 1; n <= 6; ++n)
+        service.putListPage(kPages, n, page({{5, u"Same"_s}}, service.listPageUrl(kPages, n + 1)));
+    const Run run = download();
+    const std::string out = run.out.join(u'\n').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(u"[Error] A page of the list (%1) gave no new videos; the list ends with the videos "
+                                 u"found before it."_s.arg(service.listPageUrl(kPages, 2))))
+        << out;
+    EXPECT_TRUE(run.out.contains(u"[*] Videos found in the list: 1"_s)) << out;
+    EXPECT_EQ(savedFiles(), QStringList{u"Same.mp4"_s}) << out;
+}
+
 }  // namespace

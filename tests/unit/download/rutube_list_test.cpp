@@ -218,7 +218,7 @@ TEST_P(RutubeListEndTest, EndsWithWhatWasFound)
     EXPECT_EQ(read.end, c.end) << c.what;
     EXPECT_EQ(read.videos.size(), c.videos) << c.what;
     EXPECT_EQ(service.asked.size(), c.asked) << c.what;
-    EXPECT_EQ(read.failedPage.isEmpty(), c.end != ListEnd::PageFailed) << c.what;
+    EXPECT_EQ(read.failedPage.isEmpty(), c.end != ListEnd::PageFailed && c.end != ListEnd::Stalled) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,7 +234,24 @@ INSTANTIATE_TEST_SUITE_P(
                 ListEnd::Complete, 3, 2},
         EndCase{"no JSON", "<html>502 Bad Gateway</html>", ListEnd::PageFailed, 3, 2},
         EndCase{"results not an array", R"({"results":"none","has_next":false})", ListEnd::PageFailed, 3, 2},
-        EndCase{"followed to the third page", pageOf(4, 6, pageUrl(3)), ListEnd::Complete, 8, 3}));
+        EndCase{"followed to the third page", pageOf(4, 6, pageUrl(3)), ListEnd::Complete, 8, 3},
+        // Pages that repeat what came under new addresses end the list at the first of them.
+        EndCase{"nothing new, pointing further", pageOf(1, 3, pageUrl(3)), ListEnd::Stalled, 3, 2},
+        EndCase{"nothing new, the last page", pageOf(2, 3), ListEnd::Complete, 3, 2}));
+
+// Every page new, and a next one named without end: the list stops being followed.
+TEST(RutubeListReading, EndsAfterTheMostPagesWithMoreToCome)
+{
+    FakePages service;
+    for (int n = 1; n <= kMaxListPages + 5; ++n)
+        service.put(n == 1 ? kFirst : pageUrl(n), pageOf(n, n, pageUrl(n + 1)));
+    const RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::TooManyPages);
+    EXPECT_EQ(service.asked.size(), kMaxListPages);
+    EXPECT_EQ(read.videos.size(), kMaxListPages);
+    EXPECT_EQ(listEndLines(read, 5),
+              (QList<ListLogLine>{{Msg::ListTooManyPages, {u"200"_s}}, {Msg::ListFound, {u"200"_s}}}));
+}
 
 TEST(RutubeListReading, APageThatDoesNotArriveEndsTheListWithWhatWasFound)
 {
@@ -325,6 +342,7 @@ TEST(RutubeListLog, SaysWhyTheListEndedThenWhatItGave)
         {{ListEnd::PageFailed, two, {}, page}, {{Msg::ListPageFailed, {page}}, {Msg::ListFound, {u"2"_s}}}},
         {{ListEnd::TimedOut, {}, {}, kFirst},
          {{Msg::ServiceNoAnswer, {u"4"_s}}, {Msg::ListPageFailed, {kFirst}}, {Msg::FileNotFound, {}}}},
+        {{ListEnd::Stalled, two, {}, page}, {{Msg::ListStalled, {page}}, {Msg::ListFound, {u"2"_s}}}},
         {{ListEnd::Cancelled, two, {}, {}}, {{Msg::OperationCanceled, {}}}},
     };
     for (const Case& c : cases)
