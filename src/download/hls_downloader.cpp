@@ -221,7 +221,9 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     // The playlist, and the variant's when it is a master playlist.
     const auto fetchPlaylist = [&](const QUrl& url, HlsPlaylist& playlist) {
         QByteArray text;
-        const FetchEnd fetched = fetcher.run({FetchJob{url}}, [&text](qsizetype, QByteArray& body) {
+        FetchJob request{url};
+        request.maxBytes = kMaxPlaylistBytes;
+        const FetchEnd fetched = fetcher.run({request}, [&text](qsizetype, QByteArray& body) {
             text = std::move(body);
             return QString();
         });
@@ -341,7 +343,9 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         const HlsKey& key = playlist.segments[i].key;
         if (key.method == HlsKey::Method::Aes128 && !keys.contains(key.url)) {
             keys.insert(key.url, {});
-            keyJobs.append(FetchJob{key.url});
+            FetchJob keyJob{key.url};
+            keyJob.maxBytes = kKeyBytes;
+            keyJobs.append(keyJob);
         }
     }
     if (!keyJobs.isEmpty()) {
@@ -363,7 +367,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     QList<FetchJob> jobs;
     for (const qsizetype i : missing) {
         const HlsSegment& segment = playlist.segments[i];
-        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength});
+        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength, kMaxSegmentBytes});
     }
     const FetchEnd fetched = fetcher.run(
         jobs,

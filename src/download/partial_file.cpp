@@ -143,8 +143,8 @@ bool isEmptyPartial(const QString& partial, PartialKind kind)
 {
     if (kind == PartialKind::File)
         return QFileInfo(partial).size() == 0;
-    const QStringList entries = QDir(partial).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    return entries.isEmpty() || entries == QStringList{partialFolderLinkFile()};
+    // A manifest or a playlist alone holds nothing downloaded.
+    return !partialFolderHoldsData(partial);
 }
 
 void removePartial(const QString& partial, PartialKind kind)

@@ -12,6 +12,13 @@ QString partialFolderLinkFile()
     return QStringLiteral("link");
 }
 
+bool partialFolderHoldsData(const QString& folder)
+{
+    return !QDir(folder)
+                .entryList({QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"), QStringLiteral("video.mp4")}, QDir::Files)
+                .isEmpty();
+}
+
 void clearPartialFolder(const QString& folder, bool everything)
 {
     QStringList ours{QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"), QStringLiteral("*.tmp"),

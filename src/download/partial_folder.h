@@ -12,6 +12,8 @@ QString partialFolderOutput(const QString& folder);
 // The name of the file that records a folder's link where the file system
 // keeps no extended attributes.
 QString partialFolderLinkFile();
+// Whether the folder holds anything downloaded: a segment or the MP4.
+bool partialFolderHoldsData(const QString& folder);
 // Removes the segments, manifest, playlist and unfinished files; with
 // `everything` also the MP4 and the link record. Files of other names stay.
 void clearPartialFolder(const QString& folder, bool everything);

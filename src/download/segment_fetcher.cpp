@@ -29,6 +29,8 @@ struct Transfer {
     QByteArray url;
     QByteArray range;
     QByteArray body;
+    qint64 maxBytes = -1;
+    bool tooLarge = false;
     const std::function<void(qint64)>* received = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -47,6 +49,11 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     if (transfer.fetcher->cancelled())
         return 0;  // anything but the size ends the transfer
     const size_t bytes = size * count;
+    // A body without a length, or longer than it said, ends at the limit.
+    if (transfer.maxBytes >= 0 && transfer.body.size() + static_cast<qint64>(bytes) > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
     transfer.body.append(data, static_cast<qsizetype>(bytes));
     if (*transfer.received)
         (*transfer.received)(static_cast<qint64>(bytes));
@@ -59,6 +66,11 @@ struct Waiting {
 };
 
 }  // namespace
+
+QString tooLargeReason(qint64 maxBytes)
+{
+    return QStringLiteral("larger than %1 bytes").arg(maxBytes);
+}
 
 SegmentFetcher::SegmentFetcher(FetchOptions options) : m_options(std::move(options))
 {
@@ -138,6 +150,9 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
         }
+        transfer->maxBytes = jobs[job].maxBytes;
+        if (transfer->maxBytes >= 0)
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
         // As ffmpeg's -http_proxy "": no proxy named, none taken from the environment.
@@ -218,6 +233,12 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
             const qsizetype job = finished->job;
             const FetchJob& wanted = jobs[job];
             QString problem;
+            if (finished->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                // The same answer would come again: no retry.
+                m_failure = {job, tooLargeReason(wanted.maxBytes)};
+                end = FetchEnd::Failed;
+                continue;
+            }
             if (code != CURLE_OK) {
                 problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
             } else if (status < 200 || status > 299) {

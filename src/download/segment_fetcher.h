@@ -17,7 +17,20 @@ struct FetchJob {
     QUrl url;
     qint64 rangeOffset = 0;
     qint64 rangeLength = -1;  // < 0: the whole body, no Range header
+    // The most bytes the body may have: refused at once when the answer's
+    // Content-Length says more, cut off and failed when the body runs past
+    // it. Such a failure is not tried again. < 0: no limit.
+    qint64 maxBytes = -1;
 };
+
+// The limits of what an HLS download reads: a playlist is text of a few
+// kilobytes, a key exactly 16 bytes (AES-128), and a segment a few seconds of
+// video.
+inline constexpr qint64 kMaxPlaylistBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kKeyBytes = 16;
+inline constexpr qint64 kMaxSegmentBytes = 64 * 1024 * 1024;
+// The reason a job failed when its body was larger than its maxBytes.
+QString tooLargeReason(qint64 maxBytes);
 
 struct FetchOptions {
     // As Proxy_string() makes it: "http://HOST:PORT", "socks=HOST:PORT" or empty

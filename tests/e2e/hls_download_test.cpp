@@ -11,6 +11,7 @@
 #include "wait_until.h"
 
 #include "download/process_runner.h"
+#include "download/segment_fetcher.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -572,6 +573,49 @@ TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
     EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120);
     const QString fetched = world.accessLog();
     EXPECT_TRUE(segmentRequests(fetched, u"/hls/v1_"_s).isEmpty()) << fetched.toStdString();
+}
+
+// A playlist past its limit, and keys of any length but 16 bytes: refused with
+// a line that says why, exit status 1, nothing left in the save folder.
+TEST_F(HlsHeadless, AnswersPastTheirLimitsAreRefused)
+{
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    QByteArray huge = "#EXTM3U\n";
+    while (huge.size() <= kMaxPlaylistBytes)
+        huge += QByteArray(127, '#') + '\n';
+    test_env::writeFile(www + u"huge.m3u8"_s, huge);
+    const QByteArray encrypted = test_env::readFile(www + u"enc.m3u8"_s);
+    ASSERT_TRUE(encrypted.contains("\"enc.key\"")) << encrypted.toStdString();
+    for (const int size : {15, 17}) {
+        QByteArray playlist = encrypted;
+        const QByteArray key = "\"enc" + QByteArray::number(size) + ".key\"";
+        test_env::writeFile(www + u"enc%1.m3u8"_s.arg(size), playlist.replace("\"enc.key\"", key));
+        test_env::writeFile(www + u"enc%1.key"_s.arg(size), QByteArray(size, 'k'));
+    }
+    const struct {
+        QString playlist;
+        QString failure;  // the end of the error line
+    } cases[] = {
+        {u"huge.m3u8"_s, u": larger than %1 bytes"_s.arg(kMaxPlaylistBytes)},
+        {u"enc17.m3u8"_s, u": larger than 16 bytes"_s},
+        {u"enc15.m3u8"_s, u": 15 bytes, not 16"_s},
+    };
+    int n = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playlist.toStdString());
+        const QString id = videoId(n++);
+        world.service.putVideo(id, world.playlist(false, c.playlist), u"Limited"_s, kSeconds);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(60000));
+        const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
+        EXPECT_EQ(kovinta.exitCode(), 1) << out.join(u'\n').toStdString();
+        const QStringList said = out.filter(u"[Error] The "_s);
+        ASSERT_EQ(said.size(), 1) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(said.first().endsWith(c.failure)) << said.first().toStdString();
+        EXPECT_EQ(out.last(), u"[Error] Some errors were detected. Code: 1"_s);
+        EXPECT_EQ(QDir(saveDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)
