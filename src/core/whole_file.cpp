@@ -64,20 +64,6 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-// A rename that never replaces: renameat2(RENAME_NOREPLACE), or where the file
-// system lacks it a hard link (which fails on an existing name) and an unlink.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
-}
-
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -130,7 +116,7 @@ QString writeWholeFile(const QString& path, QByteArrayView bytes, ExistingFile e
     if (error == 0) {
         const bool renamed = existing == ExistingFile::Replace
                                  ? ::rename(temporary.constData(), targetName.constData()) == 0
-                                 : renameNoReplace(temporary, targetName);
+                                 : renameWithoutReplacing(QFile::decodeName(temporary), target);
         if (!renamed)
             error = errno;
     }
@@ -176,12 +162,33 @@ void removeStaleTemporaryFiles(const QString& path)
     }
 }
 
-QString renameToFreeName(const QString& from, const QString& base)
+bool renameWithoutReplacing(const QString& from, const QString& to)
 {
     const QByteArray source = encoded(from);
+    const QByteArray target = encoded(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP)
+        return false;
+    struct stat there = {};
+    if (::lstat(target.constData(), &there) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+QString renameToFreeName(const QString& from, const QString& base)
+{
     for (int n = 1; n <= 10000; ++n) {
         const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
-        if (renameNoReplace(source, encoded(name)))
+        if (renameWithoutReplacing(from, name))
             return name;
         if (errno != EEXIST)
             return {};

@@ -30,6 +30,12 @@ bool isTemporaryFileOf(QStringView fileName, QStringView targetName);
 // Nothing else is touched. The caller makes sure no write of `path` is under way.
 void removeStaleTemporaryFiles(const QString& path);
 
+// Moves `from` to `to` unless a file of that name exists (then false with errno
+// EEXIST): renameat2(RENAME_NOREPLACE); where the file system lacks the flag a
+// hard link (which fails on an existing name) and an unlink; where it has no
+// hard links either (FAT), a look before the move.
+bool renameWithoutReplacing(const QString& from, const QString& to);
+
 // Renames `from` to `base`, or when that name is taken to "<base>.2", "<base>.3",
 // ..., never replacing a file. Returns the name it got, or empty (then `from` is
 // where it was).

@@ -243,15 +243,20 @@ void DownloadEngine::say(Msg id, const QStringList& arguments)
     Q_EMIT message(id, arguments);
 }
 
-QString DownloadEngine::reserve(const QString& wanted, const QString& link)
+bool DownloadEngine::reservePartial(const QString& wanted, const QString& link, QString* error)
 {
-    m_discardWhenStopped = false;
     // A stopped run whose end was not reported yet lets go of its partial
     // first: the same link again goes on from it instead of taking "(2)".
     m_partial.reset();
+    m_partial = PartialFile::reserve(wanted, trimBlanksAndControls(link), partialKindOf(wanted), error);
+    return m_partial != nullptr;
+}
+
+QString DownloadEngine::reserve(const QString& wanted, const QString& link)
+{
+    m_discardWhenStopped = false;
     QString error;
-    m_partial = PartialFile::reserve(wanted, trimBlanksAndControls(link), partialKindOf(wanted), &error);
-    if (!m_partial) {
+    if (!reservePartial(wanted, link, &error)) {
         say(Msg::WriteFailed, {error});
         Q_EMIT refused();
         return {};
@@ -265,10 +270,8 @@ const PartialFile& DownloadEngine::partialFor(const QString& finalPath, const QS
 {
     // Reserved by the request; a run started on its own reserves here.
     if (!m_partial || m_partial->finalPath() != finalPath) {
-        m_partial.reset();
         QString error;
-        m_partial = PartialFile::reserve(finalPath, trimBlanksAndControls(link), partialKindOf(finalPath), &error);
-        if (!m_partial)
+        if (!reservePartial(finalPath, link, &error))
             throw AppError(error);
     }
     return *m_partial;
@@ -444,8 +447,7 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
 
     // Whole when at most the playlist's longest segment is missing: the
     // service's length and the stream's differ by less than that.
-    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds,
-                                                            targetDuration > 0 ? targetDuration : 2.0);
+    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds, targetDuration);
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
     startTool(command, kFfmpegStop);
     return 0;

@@ -163,8 +163,11 @@ Q_SIGNALS:
 private:
     struct PublishFailed {};
     void say(Msg id, const QStringList& arguments = {});
-    // Reserves the partial of `wanted` (or of a free "(N)" name) for `link`;
-    // the final name, or empty with the error logged and refused() emitted.
+    // Reserves the partial of `wanted` (or of a free "(N)" name) for `link`
+    // as m_partial; false with `error` set when it cannot be made.
+    bool reservePartial(const QString& wanted, const QString& link, QString* error);
+    // The same for a request: the final name, or empty with the error logged
+    // and refused() emitted.
     QString reserve(const QString& wanted, const QString& link);
     // The reserved partial of `finalPath`; reserved now when the run was
     // started without a request. Throws AppError when it cannot be made.

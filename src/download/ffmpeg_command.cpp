@@ -37,7 +37,7 @@ QString mp4OutputFile(const QString& target)
 }
 
 FfmpegProgressParser::FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall)
-    : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0), m_allowedShortfall(allowedShortfall)
+    : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0), m_allowedShortfall(allowedShortfall > 0 ? allowedShortfall : 2.0)
 {
 }
 

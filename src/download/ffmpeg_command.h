@@ -42,8 +42,9 @@ using FfmpegProgressUpdate = ProgressUpdate;
 class FfmpegProgressParser final {
 public:
     // `allowedShortfall`: how many seconds the written length may miss of the
-    // video's and still be whole.
-    FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall = 2.0);
+    // video's and still be whole (the playlist's target duration); 0 or less:
+    // 2 seconds, the service's rounding.
+    FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall = 0);
 
     FfmpegProgressUpdate line(const QString& line);
     double durationSeconds() const { return m_duration; }

@@ -1,5 +1,6 @@
 #include "download/partial_file.h"
 
+#include "core/whole_file.h"
 #include "download/partial_folder.h"
 #include "naming/file_names.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -157,31 +157,6 @@ void removePartial(const QString& partial, PartialKind kind)
     QFile::remove(partial + kLinkFileSuffix);
 }
 
-// Moves `from` to `to` unless `to` exists. False with errno EEXIST when it
-// does.
-bool moveWithoutReplacing(const QString& from, const QString& to)
-{
-    const QByteArray source = encoded(from);
-    const QByteArray target = encoded(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link fails on an existing name.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP)
-        return false;
-    // Nor hard links (FAT): the last resort looks before it moves.
-    if (exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(source.constData(), target.constData()) == 0;
-}
-
 }  // namespace
 
 QString partialPathOf(const QString& finalPath)
@@ -255,7 +230,7 @@ QString PartialFile::publish(const QString& written, QString* error)
         // Another run's partial: its final name is left to it.
         if (candidate != m_final && exists(partialPathOf(candidate)))
             continue;
-        if (moveWithoutReplacing(written, candidate)) {
+        if (renameWithoutReplacing(written, candidate)) {
             if (m_kind == PartialKind::File)
                 QFile::remove(m_partial + kLinkFileSuffix);
             else

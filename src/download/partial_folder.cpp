@@ -2,9 +2,17 @@
 
 #include <QDir>
 
+namespace {
+
+// The segment downloader's names: "00000.ts", "00001.ts", ...
+const QString kSegmentPattern = QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts");
+const QString kOutput = QStringLiteral("video.mp4");
+
+}  // namespace
+
 QString partialFolderOutput(const QString& folder)
 {
-    return folder + QStringLiteral("/video.mp4");
+    return folder + QLatin1Char('/') + kOutput;
 }
 
 QString partialFolderLinkFile()
@@ -15,16 +23,16 @@ QString partialFolderLinkFile()
 bool partialFolderHoldsData(const QString& folder)
 {
     return !QDir(folder)
-                .entryList({QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"), QStringLiteral("video.mp4")}, QDir::Files)
+                .entryList({kSegmentPattern, kOutput}, QDir::Files)
                 .isEmpty();
 }
 
 void clearPartialFolder(const QString& folder, bool everything)
 {
-    QStringList ours{QStringLiteral("[0-9][0-9][0-9][0-9][0-9]*.ts"), QStringLiteral("*.tmp"),
-                     QStringLiteral("manifest"), QStringLiteral("local.m3u8")};
+    QStringList ours{kSegmentPattern, QStringLiteral("*.tmp"), QStringLiteral("manifest"),
+                     QStringLiteral("local.m3u8")};
     if (everything)
-        ours << QStringLiteral("video.mp4") << partialFolderLinkFile();
+        ours << kOutput << partialFolderLinkFile();
     QDir dir(folder);
     for (const QString& name : dir.entryList(ours, QDir::Files | QDir::Hidden))
         dir.remove(name);

@@ -101,7 +101,7 @@ TEST(FfmpegProgress, AWrittenLengthShortOfTheVideosIsAShortfall)
         {0, nullptr, 1'000'000, 0, false},     // a live stream has no length to fall short of
     };
     for (const Case& c : cases) {
-        FfmpegProgressParser parser(QLocale::c(), c.duration, c.allowed > 0 ? c.allowed : 2.0);
+        FfmpegProgressParser parser(QLocale::c(), c.duration, c.allowed);
         if (c.durationLine)
             parser.line(QString::fromLatin1(c.durationLine));
         if (c.lastOutTimeUs >= 0)
