@@ -74,6 +74,11 @@ enum class Msg {
     HlsPlaylistFailed,     // %1 = the playlist's address (no query), %2 = why
     HlsKeyFailed,          // %1 = the key's address (no query), %2 = why
     HlsSegmentFailed,      // %1 = the segment's number from 1, %2 = its address (no query), %3 = why
+    // An answer past its limit (read_limits.h); the last placeholder is the limit in bytes.
+    HlsPlaylistTooLarge,   // %1 = the playlist's address (no query), %2
+    HlsKeyTooLarge,        // %1 = the key's address (no query), %2
+    HlsKeyWrongSize,       // %1 = the key's address (no query), %2 = its size in bytes (not 16)
+    HlsSegmentTooLarge,    // %1 = the segment's number from 1, %2 = its address (no query), %3
     WriteFailed,        // %1 = the file and why
     HlsJoining,
     HlsJoinFailed,         // %1 = ffmpeg's last line

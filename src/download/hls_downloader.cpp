@@ -5,6 +5,7 @@
 #include "download/hls_remux_command.h"
 #include "download/partial_folder.h"
 #include "download/process_runner.h"
+#include "download/segment_file.h"
 #include "download/variant_message.h"
 #include "naming/proxy_string.h"
 #include "settings/app_settings.h"
@@ -17,8 +18,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
-
-#include <openssl/evp.h>
 
 #include <csignal>
 
@@ -42,31 +41,6 @@ QString shownAddress(const QUrl& url)
 bool isSocks(const QString& proxy)
 {
     return proxy.startsWith(QLatin1String("socks="));
-}
-
-// AES-128-CBC with PKCS#7 padding, as HLS encrypts whole segments.
-std::optional<QByteArray> decryptAes128(const QByteArray& data, const QByteArray& key, const QByteArray& iv)
-{
-    if (key.size() != 16 || iv.size() != 16)
-        return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                           &EVP_CIPHER_CTX_free);
-    if (!context)
-        return std::nullopt;
-    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.constData());
-    if (EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, keyBytes, ivBytes) != 1)
-        return std::nullopt;
-    QByteArray plain(data.size() + 16, Qt::Uninitialized);
-    int written = 0;
-    int last = 0;
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    if (EVP_DecryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(data.constData()),
-                          static_cast<int>(data.size())) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out + written, &last) != 1)
-        return std::nullopt;
-    plain.truncate(written + last);
-    return plain;
 }
 
 // Writes `bytes` to a temporary name in `folder` and renames it to `name` once
@@ -230,7 +204,11 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         if (fetched == FetchEnd::Cancelled)
             return false;
         if (fetched == FetchEnd::Failed) {
-            fail(Msg::HlsPlaylistFailed, {shownAddress(url), fetcher.failure().reason});
+            const SegmentFetcher::Failure& failure = fetcher.failure();
+            if (failure.tooLarge >= 0)
+                fail(Msg::HlsPlaylistTooLarge, {shownAddress(url), QString::number(failure.tooLarge)});
+            else
+                fail(Msg::HlsPlaylistFailed, {shownAddress(url), failure.reason});
             return false;
         }
         playlist = parseHlsPlaylist(text, url);
@@ -242,6 +220,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     };
     HlsPlaylist playlist;
     QUrl saved(job.playlist);
+    qint64 bandwidth = 0;  // the chosen variant's, when a master playlist names it
     if (!fetchPlaylist(saved, playlist))
         return;
     if (playlist.kind == HlsPlaylist::Kind::Master) {
@@ -250,6 +229,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
             post(run, [this, line = *line] { Q_EMIT logMessage(line.id, line.arguments); });
         const QUrl variant = chosen.url;
         saved = variant;
+        bandwidth = chosen.bandwidth;
         if (!fetchPlaylist(variant, playlist))
             return;
         if (playlist.kind != HlsPlaylist::Kind::Media) {
@@ -349,43 +329,50 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         }
     }
     if (!keyJobs.isEmpty()) {
+        QList<qsizetype> wrongSize(keyJobs.size(), -1);  // a key's size when it was not 16 bytes
         const FetchEnd fetched = fetcher.run(keyJobs, [&](qsizetype i, QByteArray& body) {
-            if (body.size() != 16)
+            if (body.size() != kKeyBytes) {
+                wrongSize[i] = body.size();
                 return QStringLiteral("%1 bytes, not 16").arg(body.size());
+            }
             keys[keyJobs[i].url] = body;
             return QString();
         });
         if (fetched == FetchEnd::Cancelled)
             return;
         if (fetched == FetchEnd::Failed) {
-            fail(Msg::HlsKeyFailed, {shownAddress(keyJobs[fetcher.failure().job].url), fetcher.failure().reason});
+            const SegmentFetcher::Failure& failure = fetcher.failure();
+            const QString address = shownAddress(keyJobs[failure.job].url);
+            if (failure.tooLarge >= 0)
+                fail(Msg::HlsKeyTooLarge, {address, QString::number(failure.tooLarge)});
+            else if (wrongSize[failure.job] >= 0)
+                fail(Msg::HlsKeyWrongSize, {address, QString::number(wrongSize[failure.job])});
+            else
+                fail(Msg::HlsKeyFailed, {address, failure.reason});
             return;
         }
     }
 
-    // The segments.
+    // The segments, each streamed to its file as it arrives.
     QList<FetchJob> jobs;
     for (const qsizetype i : missing) {
         const HlsSegment& segment = playlist.segments[i];
-        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength, kMaxSegmentBytes});
+        const double seconds = std::max(segment.duration, playlist.targetDuration);
+        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength, segmentByteLimit(bandwidth, seconds)});
     }
-    const FetchEnd fetched = fetcher.run(
+    const FetchEnd fetched = fetcher.stream(
         jobs,
-        [&](qsizetype j, QByteArray& body) {
+        [&](qsizetype j) {
             const qsizetype i = missing[j];
             const HlsSegment& segment = playlist.segments[i];
-            if (segment.key.method == HlsKey::Method::Aes128) {
-                std::optional<QByteArray> plain = decryptAes128(body, keys.value(segment.key.url), segmentIv(segment));
-                if (!plain)
-                    return QStringLiteral("cannot be decrypted");
-                body = std::move(*plain);
-            }
-            if (const QString error = writeWhole(folder, segmentFileName(i), body); !error.isEmpty())
-                return error;
-            doneSeconds += segment.duration;
-            ++doneCount;
-            report(true);
-            return QString();
+            const bool encrypted = segment.key.method == HlsKey::Method::Aes128;
+            return std::make_unique<SegmentFile>(folder + QLatin1Char('/') + segmentFileName(i),
+                                                 encrypted ? keys.value(segment.key.url) : QByteArray(),
+                                                 encrypted ? segmentIv(segment) : QByteArray(), [&, i] {
+                                                     doneSeconds += playlist.segments[i].duration;
+                                                     ++doneCount;
+                                                     report(true);
+                                                 });
         },
         [&](qint64 received) {
             bytes += received;
@@ -399,8 +386,12 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
             fail(Msg::WriteFailed, {fetcher.failure().reason});
             return;
         }
-        fail(Msg::HlsSegmentFailed,
-             {QString::number(i + 1), shownAddress(playlist.segments[i].url), fetcher.failure().reason});
+        const SegmentFetcher::Failure& failure = fetcher.failure();
+        const QStringList where{QString::number(i + 1), shownAddress(playlist.segments[i].url)};
+        if (failure.tooLarge >= 0)
+            fail(Msg::HlsSegmentTooLarge, where + QStringList{QString::number(failure.tooLarge)});
+        else
+            fail(Msg::HlsSegmentFailed, where + QStringList{failure.reason});
         return;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/messages.h"
+#include "core/read_limits.h"
 #include "naming/web_page.h"
 
 #include <QByteArray>
@@ -47,13 +48,6 @@ struct RutubeListVideo {
     bool operator==(const RutubeListVideo&) const = default;
 };
 
-// A page is a few kilobytes a video; anything near this is not a page.
-inline constexpr qsizetype kListPageCapBytes = 2 * 1024 * 1024;
-// A channel may hold tens of thousands of videos; no one means to queue them all.
-inline constexpr qsizetype kMaxListVideos = 2000;
-// A list that keeps naming a next page without end (a service fault, or an
-// answer made to keep a client busy) is left after this many pages.
-inline constexpr qsizetype kMaxListPages = 200;
 
 struct RutubeListPage {
     QList<RutubeListVideo> videos;  // those with a valid id and link, in order

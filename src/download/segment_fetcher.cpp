@@ -28,14 +28,25 @@ struct Transfer {
     curl_slist* headers = nullptr;
     QByteArray url;
     QByteArray range;
-    QByteArray body;
+    qint64 rangeOffset = 0;
+    qint64 rangeLength = -1;
     qint64 maxBytes = -1;
+    const SinkFactory* sinks = nullptr;
+    std::unique_ptr<BodySink> sink;  // made when the first byte of a successful answer arrives
+    QString sinkError;
+    qint64 kept = 0;      // bytes handed to the sink
+    qint64 position = 0;  // bytes of the answer seen, when it is the whole file
+    bool statusKnown = false;
+    bool errorStatus = false;  // not 2xx: the body is an error page, not read
+    bool wholeFile = false;    // a Range asked for, the whole file answered
+    bool rangeEnded = false;   // the range of a whole-file answer is in: the rest is not read
     bool tooLarge = false;
     const std::function<void(qint64)>* received = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
     {
+        sink.reset();  // before the handle: a sink never outlives its transfer
         if (easy)
             curl_easy_cleanup(easy);
         if (headers)
@@ -49,16 +60,64 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     if (transfer.fetcher->cancelled())
         return 0;  // anything but the size ends the transfer
     const size_t bytes = size * count;
+    if (*transfer.received)
+        (*transfer.received)(static_cast<qint64>(bytes));
+    if (!transfer.statusKnown) {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        transfer.statusKnown = true;
+        transfer.errorStatus = status < 200 || status > 299;
+        transfer.wholeFile = transfer.rangeLength >= 0 && status == 200;
+    }
+    if (transfer.errorStatus)
+        return 0;  // the status says what went wrong; an error page may be endless
+    QByteArrayView chunk(data, static_cast<qsizetype>(bytes));
+    if (transfer.wholeFile) {
+        // A server that ignores the Range header sends the whole file: only
+        // the range is kept, and the transfer ends once it is in.
+        const qint64 start = transfer.position;
+        transfer.position += static_cast<qint64>(bytes);
+        const qint64 end = transfer.rangeOffset + transfer.rangeLength;
+        const qint64 from = std::max(start, transfer.rangeOffset);
+        const qint64 to = std::min(transfer.position, end);
+        transfer.rangeEnded = transfer.position >= end;
+        chunk = to > from ? chunk.sliced(from - start, to - from) : QByteArrayView();
+    }
     // A body without a length, or longer than it said, ends at the limit.
-    if (transfer.maxBytes >= 0 && transfer.body.size() + static_cast<qint64>(bytes) > transfer.maxBytes) {
+    if (transfer.maxBytes >= 0 && transfer.kept + chunk.size() > transfer.maxBytes) {
         transfer.tooLarge = true;
         return 0;
     }
-    transfer.body.append(data, static_cast<qsizetype>(bytes));
-    if (*transfer.received)
-        (*transfer.received)(static_cast<qint64>(bytes));
-    return bytes;
+    if (!chunk.isEmpty()) {
+        if (!transfer.sink)
+            transfer.sink = (*transfer.sinks)(transfer.job);
+        if (QString error = transfer.sink->write(chunk); !error.isEmpty()) {
+            transfer.sinkError = std::move(error);
+            return 0;
+        }
+        transfer.kept += chunk.size();
+    }
+    return transfer.rangeEnded ? 0 : bytes;
 }
+
+// Keeps a small answer in memory and hands it over whole.
+class MemorySink final : public BodySink {
+public:
+    MemorySink(qsizetype job, const std::function<QString(qsizetype, QByteArray&)>& done) : m_job(job), m_done(done)
+    {
+    }
+    QString write(QByteArrayView bytes) override
+    {
+        m_body.append(bytes);
+        return {};
+    }
+    QString finish() override { return m_done(m_job, m_body); }
+
+private:
+    qsizetype m_job;
+    const std::function<QString(qsizetype, QByteArray&)>& m_done;
+    QByteArray m_body;
+};
 
 struct Waiting {
     qsizetype job;
@@ -66,11 +125,6 @@ struct Waiting {
 };
 
 }  // namespace
-
-QString tooLargeReason(qint64 maxBytes)
-{
-    return QStringLiteral("larger than %1 bytes").arg(maxBytes);
-}
 
 SegmentFetcher::SegmentFetcher(FetchOptions options) : m_options(std::move(options))
 {
@@ -109,6 +163,13 @@ void SegmentFetcher::cancel()
 FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QString(qsizetype, QByteArray&)>& done,
                              const std::function<void(qint64)>& received)
 {
+    return stream(
+        jobs, [&done](qsizetype job) { return std::make_unique<MemorySink>(job, done); }, received);
+}
+
+FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& sinks,
+                                const std::function<void(qint64)>& received)
+{
     m_failure = {};
     auto* const multi = static_cast<CURLM*>(m_multi);
     if (!multi) {
@@ -132,6 +193,7 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
         transfer->fetcher = this;
         transfer->job = job;
         transfer->received = &received;
+        transfer->sinks = &sinks;
         transfer->url = jobs[job].url.toEncoded();
         transfer->easy = curl_easy_init();
         CURL* const curl = transfer->easy;
@@ -150,8 +212,13 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
         }
-        transfer->maxBytes = jobs[job].maxBytes;
-        if (transfer->maxBytes >= 0)
+        const FetchJob& wanted = jobs[job];
+        transfer->maxBytes = wanted.maxBytes;
+        transfer->rangeOffset = wanted.rangeOffset;
+        transfer->rangeLength = wanted.rangeLength;
+        // A Range answered with the whole file announces the file's length:
+        // there the limit counts what is kept of it.
+        if (transfer->maxBytes >= 0 && wanted.rangeLength < 0)
             curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
@@ -164,7 +231,6 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
             if (!proxyPassword.isEmpty())
                 curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
-        const FetchJob& wanted = jobs[job];
         if (wanted.rangeLength >= 0) {
             transfer->range = QByteArray::number(wanted.rangeOffset) + '-' +
                               QByteArray::number(wanted.rangeOffset + std::max<qint64>(wanted.rangeLength, 1) - 1);
@@ -232,24 +298,27 @@ FetchEnd SegmentFetcher::run(const QList<FetchJob>& jobs, const std::function<QS
 
             const qsizetype job = finished->job;
             const FetchJob& wanted = jobs[job];
-            QString problem;
-            if (finished->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                // The same answer would come again: no retry.
-                m_failure = {job, tooLargeReason(wanted.maxBytes)};
+            if (!finished->sinkError.isEmpty()) {
+                m_failure = {job, finished->sinkError};
                 end = FetchEnd::Failed;
                 continue;
             }
-            if (code != CURLE_OK) {
-                problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
-            } else if (status < 200 || status > 299) {
-                problem = QStringLiteral("HTTP %1").arg(status);
-            } else if (wanted.rangeLength >= 0 && status == 200) {
-                // A server that ignores the Range header sends the whole file.
-                finished->body = finished->body.mid(wanted.rangeOffset, wanted.rangeLength);
+            if (finished->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                // The same answer would come again: no retry.
+                m_failure = {job, QStringLiteral("larger than %1 bytes").arg(wanted.maxBytes), wanted.maxBytes};
+                end = FetchEnd::Failed;
+                continue;
             }
+            const bool whole = code == CURLE_OK || (code == CURLE_WRITE_ERROR && finished->rangeEnded);
+            QString problem;
+            if (finished->errorStatus || (whole && (status < 200 || status > 299)))
+                problem = QStringLiteral("HTTP %1").arg(status);
+            else if (!whole)
+                problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
             if (problem.isEmpty()) {
-                const QString error = done(job, finished->body);
-                if (!error.isEmpty()) {
+                if (!finished->sink)
+                    finished->sink = sinks(job);  // an empty body
+                if (const QString error = finished->sink->finish(); !error.isEmpty()) {
                     m_failure = {job, error};
                     end = FetchEnd::Failed;
                 }

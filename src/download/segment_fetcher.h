@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/read_limits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+#include <QByteArrayView>
+
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Fetches a list of addresses over several parallel HTTP connections with
@@ -17,20 +22,29 @@ struct FetchJob {
     QUrl url;
     qint64 rangeOffset = 0;
     qint64 rangeLength = -1;  // < 0: the whole body, no Range header
-    // The most bytes the body may have: refused at once when the answer's
-    // Content-Length says more, cut off and failed when the body runs past
-    // it. Such a failure is not tried again. < 0: no limit.
+    // The most bytes the body may have (read_limits.h): refused at once when
+    // the answer's Content-Length says more, cut off and failed when the body
+    // runs past it. Such a failure is not tried again. < 0: no limit.
     qint64 maxBytes = -1;
 };
 
-// The limits of what an HLS download reads: a playlist is text of a few
-// kilobytes, a key exactly 16 bytes (AES-128), and a segment a few seconds of
-// video.
-inline constexpr qint64 kMaxPlaylistBytes = 4 * 1024 * 1024;
-inline constexpr qint64 kKeyBytes = 16;
-inline constexpr qint64 kMaxSegmentBytes = 64 * 1024 * 1024;
-// The reason a job failed when its body was larger than its maxBytes.
-QString tooLargeReason(qint64 maxBytes);
+
+// Takes one attempt's body as it arrives, so that a download's memory does
+// not grow with the size of what it fetches. Only a successful answer's body
+// reaches a sink (an error page never does), cut to the job's range when the
+// server sent the whole file. Each attempt gets a new sink; one destroyed
+// without finish() (the attempt failed, the run was cancelled) leaves nothing
+// behind.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // The next bytes. An error text (a write that failed) ends the whole run.
+    virtual QString write(QByteArrayView bytes) = 0;
+    // The body arrived whole. An error text ends the whole run.
+    virtual QString finish() = 0;
+};
+// Makes the sink of an attempt at job `job`.
+using SinkFactory = std::function<std::unique_ptr<BodySink>(qsizetype job)>;
 
 struct FetchOptions {
     // As Proxy_string() makes it: "http://HOST:PORT", "socks=HOST:PORT" or empty
@@ -56,11 +70,16 @@ public:
     SegmentFetcher(const SegmentFetcher&) = delete;
     SegmentFetcher& operator=(const SegmentFetcher&) = delete;
 
-    // Hands each body to `done` (on the calling thread, in the order the
-    // transfers end) with the job's index. `done` returns an error text to fail
-    // the whole run (a write that failed), else an empty one. `received` hears
-    // of every chunk that arrives (bytes), failed attempts included.
-    // A job that fails `tries` times ends the run as Failed; failure() says why.
+    // Streams each job's body into a sink `sinks` makes for it (on the calling
+    // thread). `received` hears of every chunk that arrives (bytes), failed
+    // attempts included. A job that fails `tries` times ends the run as Failed;
+    // failure() says why.
+    FetchEnd stream(const QList<FetchJob>& jobs, const SinkFactory& sinks,
+                    const std::function<void(qint64)>& received = {});
+
+    // For small answers (playlists, keys): hands each whole body to `done` (on
+    // the calling thread, in the order the transfers end) with the job's index.
+    // `done` returns an error text to fail the whole run, else an empty one.
     FetchEnd run(const QList<FetchJob>& jobs, const std::function<QString(qsizetype, QByteArray&)>& done,
                  const std::function<void(qint64)>& received = {});
 
@@ -71,6 +90,7 @@ public:
     struct Failure {
         qsizetype job = -1;
         QString reason;  // "HTTP 404", a libcurl error, or what `done` returned
+        qint64 tooLarge = -1;  // the job's maxBytes, when its answer was larger
     };
     const Failure& failure() const { return m_failure; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/read_limits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -12,11 +14,6 @@
 // The title lookup: the service's track-info page for a track, its title, and
 // the file name made of it; the worker thread that fetches the page; and the
 // auto-download wait with its one-name hand-over.
-
-// The page is read until its title element has arrived, at most this much: what
-// a single read returns depends on how the network splits the page, so the
-// title was missed whenever it lay beyond the first packet.
-inline constexpr qsizetype kTitlePageLimit = 256 * 1024;
 
 // The track-info page of `trackId`: `prefix` (ends in "/trackinfo/"), the id, ".html".
 QString trackInfoUrl(const QString& prefix, const QString& trackId);

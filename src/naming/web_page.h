@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/read_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,11 +54,6 @@ enum class PageEnd {
     Failed,     // no connection, time-out, broken transfer: the body holds what had arrived
     TooLarge,   // longer than `capBytes`; the body is empty
 };
-
-// What a fetch of the service may sensibly bring: a track descriptor or a page
-// is a few kilobytes, a JSON answer rarely a megabyte.
-inline constexpr qsizetype kPageCapBytes = 1024 * 1024;
-inline constexpr qsizetype kJsonCapBytes = 16 * 1024 * 1024;
 
 struct PageResult {
     QByteArray body;

@@ -11,6 +11,10 @@ behaviours a real server shows now and then:
                       with the connection held open (a server that stalls mid-body)
   /cut/PATH           the file PATH, announced longer than it is, then the
                       connection closed (a transfer that breaks off)
+  /huge/PATH          200 announcing a terabyte, then silence until the client
+                      leaves; its leaving is logged as "LEFT /huge/PATH"
+  /endless/PATH       200 without a length, a body that never ends
+  /trickle/PATH       200 without a length, one byte every half second
   anything missing    404 with a small HTML body
 
 and the JSON API of today's video links (files a test puts below api/):
@@ -120,6 +124,18 @@ class Handler(BaseHTTPRequestHandler):
                         stopping.wait(0.5)
             except OSError:
                 pass
+            self.close_connection = True
+            return
+        if kind == "huge":
+            self.send_response(200)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            self.wfile.flush()
+            self.wait_for_client_to_leave()
+            if not stopping.is_set():
+                with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+                    log.write("LEFT %s\n" % path)
             self.close_connection = True
             return
         for prefix in ("/hold/", "/cut/"):

@@ -575,8 +575,12 @@ TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
     EXPECT_TRUE(segmentRequests(fetched, u"/hls/v1_"_s).isEmpty()) << fetched.toStdString();
 }
 
-// A playlist past its limit, and keys of any length but 16 bytes: refused with
-// a line that says why, exit status 1, nothing left in the save folder.
+// Answers past their limits: a playlist too long or never ending, keys of any
+// length but 16 bytes, a segment that never ends (its limit the stream's rate
+// when a master playlist names one, else the general one), and a segment whose
+// Content-Length says too much, refused before its body comes. Each is refused
+// with a line that says why, the program ends on its own with status 1, and
+// nothing is left in the save folder.
 TEST_F(HlsHeadless, AnswersPastTheirLimitsAreRefused)
 {
     const QString www = world.nginx.www() + u"/hls/"_s;
@@ -592,30 +596,113 @@ TEST_F(HlsHeadless, AnswersPastTheirLimitsAreRefused)
         test_env::writeFile(www + u"enc%1.m3u8"_s.arg(size), playlist.replace("\"enc.key\"", key));
         test_env::writeFile(www + u"enc%1.key"_s.arg(size), QByteArray(size, 'k'));
     }
+    // One segment at the fake service, which never ends it or announces a terabyte.
+    const auto oneSegment = [&](const QString& name, const QString& segment) {
+        test_env::writeFile(www + name, "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" +
+                                            world.service.url(segment).toUtf8() + "\n#EXT-X-ENDLIST\n");
+    };
+    oneSegment(u"endless.m3u8"_s, u"endless/0.ts"_s);
+    oneSegment(u"huge-segment.m3u8"_s, u"huge/0.ts"_s);
+    // 400 kbit/s for 2 s is 100 kB: the segment's limit is the least one.
+    test_env::writeFile(www + u"rated.m3u8"_s,
+                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240\nendless.m3u8\n");
+    const QString playlistLine = u"[Error] The playlist "_s;
+    const QString keyLine = u"[Error] The key "_s;
+    const QString segmentLine = u"[Error] Segment 1 "_s;
     const struct {
         QString playlist;
-        QString failure;  // the end of the error line
+        QString line;     // the start of the error line
+        QString failure;  // its end
     } cases[] = {
-        {u"huge.m3u8"_s, u": larger than %1 bytes"_s.arg(kMaxPlaylistBytes)},
-        {u"enc17.m3u8"_s, u": larger than 16 bytes"_s},
-        {u"enc15.m3u8"_s, u": 15 bytes, not 16"_s},
+        {world.playlist(false, u"huge.m3u8"_s), playlistLine, u": larger than %1 bytes"_s.arg(kMaxPlaylistBytes)},
+        {world.service.url(u"endless/list.m3u8"_s), playlistLine,
+         u": larger than %1 bytes"_s.arg(kMaxPlaylistBytes)},
+        {world.playlist(false, u"enc17.m3u8"_s), keyLine, u": larger than 16 bytes"_s},
+        {world.playlist(false, u"enc15.m3u8"_s), keyLine, u": 15 bytes, not 16"_s},
+        {world.playlist(false, u"endless.m3u8"_s), segmentLine, u": larger than %1 bytes"_s.arg(kMaxSegmentBytes)},
+        {world.playlist(false, u"rated.m3u8"_s), segmentLine, u": larger than %1 bytes"_s.arg(kMinSegmentCapBytes)},
+        {world.playlist(false, u"huge-segment.m3u8"_s), segmentLine,
+         u": larger than %1 bytes"_s.arg(kMaxSegmentBytes)},
     };
     int n = 40;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.playlist.toStdString());
         const QString id = videoId(n++);
-        world.service.putVideo(id, world.playlist(false, c.playlist), u"Limited"_s, kSeconds);
+        world.service.putVideo(id, c.playlist, u"Limited"_s, kSeconds);
         QProcess kovinta;
         start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
         ASSERT_TRUE(kovinta.waitForFinished(60000));
+        EXPECT_EQ(kovinta.exitStatus(), QProcess::NormalExit);
         const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
         EXPECT_EQ(kovinta.exitCode(), 1) << out.join(u'\n').toStdString();
-        const QStringList said = out.filter(u"[Error] The "_s);
+        ASSERT_EQ(out.last(), u"[Error] Some errors were detected. Code: 1"_s) << out.join(u'\n').toStdString();
+        const QStringList said = out.mid(0, out.size() - 1).filter(QRegularExpression(u"^\\[Error\\] "_s));
         ASSERT_EQ(said.size(), 1) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(said.first().startsWith(c.line)) << said.first().toStdString();
         EXPECT_TRUE(said.first().endsWith(c.failure)) << said.first().toStdString();
-        EXPECT_EQ(out.last(), u"[Error] Some errors were detected. Code: 1"_s);
         EXPECT_EQ(QDir(saveDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
+    // The terabyte was refused on its Content-Length: the connection was
+    // closed while the server still held its body back.
+    EXPECT_TRUE(waitUntil([&] { return world.service.requests().contains(u"LEFT /huge/0.ts"_s); }, 10000))
+        << world.service.requests().join(u'\n').toStdString();
+
+    // The same in Russian.
+    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("language=1\n"));
+    const QString id = videoId(n++);
+    world.service.putVideo(id, world.playlist(false, u"rated.m3u8"_s), u"Limited"_s, kSeconds);
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForFinished(60000));
+    const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+    EXPECT_EQ(kovinta.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"[Ошибка] Не удалось скачать сегмент 1 ("_s + world.service.url(u"endless/0.ts"_s) +
+                             u"): больше %1 байт\n"_s.arg(kMinSegmentCapBytes)))
+        << out.toStdString();
+}
+
+// A stream of byte ranges of one file: each range is streamed to its segment
+// file whether the server answers the Range (nginx, 206) or sends the whole
+// file each time (the fake service, 200; only the range is kept and the rest
+// not read).
+TEST_F(HlsHeadless, ByteRangesAreSavedWhetherTheServerHonoursThemOrNot)
+{
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    QByteArray all;
+    QByteArray playlist;
+    for (const QByteArray& line : test_env::readFile(www + u"v1.m3u8"_s).split('\n')) {
+        if (line.startsWith("v1_")) {
+            const QByteArray segment = test_env::readFile(www + QString::fromLatin1(line));
+            ASSERT_FALSE(segment.isEmpty()) << line.toStdString();
+            playlist += "#EXT-X-BYTERANGE:" + QByteArray::number(segment.size()) + '@' +
+                        QByteArray::number(all.size()) + "\nall.ts\n";
+            all += segment;
+        } else if (!line.isEmpty()) {
+            playlist += line + '\n';
+        }
+    }
+    ASSERT_EQ(playlist.count("#EXT-X-BYTERANGE:"), HlsWorld::segmentCount(u"v1.m3u8"_s));
+    test_env::writeFile(www + u"all.ts"_s, all);
+    test_env::writeFile(www + u"ranges.m3u8"_s, playlist);
+    world.service.putFile(u"hls/all.ts"_s, all);
+    world.service.putFile(u"hls/ranges.m3u8"_s, playlist);
+
+    int n = 60;
+    for (const QString& address : {world.playlist(false, u"ranges.m3u8"_s), world.service.url(u"hls/ranges.m3u8"_s)}) {
+        SCOPED_TRACE(address.toStdString());
+        const QString id = videoId(n++);
+        world.service.putVideo(id, address, u"Ranges"_s, kSeconds);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(120000));
+        const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+        EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(kComplete + u'\n')) << out.toStdString();
+        EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    }
+    // nginx was asked for each range, and answered with it.
+    const QString log = world.accessLog();
+    EXPECT_EQ(log.count(u"/hls/all.ts HTTP/1.1\" 206 "_s), HlsWorld::segmentCount(u"v1.m3u8"_s)) << log.toStdString();
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)
