@@ -113,6 +113,8 @@ constexpr Entry kCatalogue[] = {
      u"[Ошибка] Не удалось скачать ключ %1: %2 байт вместо 16"},
     {Msg::HlsSegmentTooLarge, u"[Error] Segment %1 (%2) could not be downloaded: larger than %3 bytes",
      u"[Ошибка] Не удалось скачать сегмент %1 (%2): больше %3 байт"},
+    {Msg::HlsServerAsksToWait, u"[HLS] The server asks to wait %2 s before the next try of %1.",
+     u"[HLS] Сервер просит подождать %2 с перед следующей попыткой: %1."},
     {Msg::WriteFailed, u"[Error] Unable to write %1", u"[Ошибка] Невозможно записать %1"},
     {Msg::HlsJoining, u"[HLS] Joining the segments into the file...", u"[HLS] Сборка сегментов в файл..."},
     {Msg::HlsJoinFailed, u"[Error] ffmpeg could not join the segments: %1",

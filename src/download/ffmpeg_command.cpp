@@ -22,6 +22,9 @@ ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& req
     // The playlist comes from the service; its segments may name any URL. Only
     // network protocols are let through, never file: or concat:.
     command.option(u"-protocol_whitelist", QStringLiteral("http,https,tcp,tls,crypto,httpproxy"));
+    // A live playlist is saved from the first segment it lists, not from the
+    // last few (ffmpeg's default: the live edge), as a user saving it expects.
+    command.option(u"-live_start_index", QStringLiteral("0"));
     command.option(u"-i", request.playlist);
     command.option(u"-c").option(u"copy").option(u"-f").option(u"mp4").option(u"-y");
     command.value(u"file:" + request.outputFile);

@@ -65,7 +65,7 @@ QString writeWhole(const QString& folder, const QString& name, const QByteArray&
 
 QByteArray manifestText(const HlsPlaylist& playlist)
 {
-    return "kovinta hls partial download 1\nsegments " + segmentListDigest(playlist) + "\ncount " +
+    return "kovinta hls partial download 2\nsegments " + segmentListDigest(playlist) + "\ncount " +
            QByteArray::number(playlist.segments.size()) + '\n';
 }
 
@@ -185,6 +185,11 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
 {
     SegmentFetcher& fetcher = run->fetcher;
     const HlsJob job = m_job;  // copied before the thread starts using it
+    fetcher.setWaitListener([&](const QUrl& url, int seconds) {
+        post(run, [this, address = shownAddress(url), seconds] {
+            Q_EMIT logMessage(Msg::HlsServerAsksToWait, {address, QString::number(seconds)});
+        });
+    });
     const auto fail = [&](Msg id, const QStringList& arguments) {
         post(run, [this, id, arguments] {
             Q_EMIT logMessage(id, arguments);
@@ -211,7 +216,8 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
                 fail(Msg::HlsPlaylistFailed, {shownAddress(url), failure.reason});
             return false;
         }
-        playlist = parseHlsPlaylist(text, url);
+        // Relative addresses lead from where the answer came, after redirects.
+        playlist = parseHlsPlaylist(text, fetcher.effectiveUrl(0).isValid() ? fetcher.effectiveUrl(0) : url);
         if (playlist.kind == HlsPlaylist::Kind::Invalid) {
             fail(Msg::HlsPlaylistFailed, {shownAddress(url), playlist.error});
             return false;
@@ -358,7 +364,8 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     for (const qsizetype i : missing) {
         const HlsSegment& segment = playlist.segments[i];
         const double seconds = std::max(segment.duration, playlist.targetDuration);
-        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength, segmentByteLimit(bandwidth, seconds)});
+        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength,
+                             segmentByteLimit(bandwidth, seconds), true});
     }
     const FetchEnd fetched = fetcher.stream(
         jobs,

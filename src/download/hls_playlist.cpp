@@ -282,9 +282,12 @@ QByteArray segmentListDigest(const HlsPlaylist& playlist)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const HlsSegment& segment : playlist.segments) {
-        hash.addData(segment.uriLine);
-        const QByteArray range = QByteArray::number(segment.rangeOffset) + '@' + QByteArray::number(segment.rangeLength) + '\n';
-        hash.addData(range);
+        // The path only: a signed address's query changes from one fetch of
+        // the playlist to the next, and a reserve copy's host differs.
+        hash.addData(segment.url.path(QUrl::FullyEncoded).toUtf8());
+        hash.addData(QByteArray(' ' + QByteArray::number(segment.sequence) + ' ' + QByteArray::number(segment.duration, 'g', 9) +
+                     ' ' + QByteArray::number(segment.rangeOffset) + '@' + QByteArray::number(segment.rangeLength) +
+                     '\n'));
     }
     return hash.result().toHex();
 }

@@ -74,9 +74,11 @@ const HlsVariant& chooseVariant(const QList<HlsVariant>& variants, int maxHeight
 // can): a live window, fragmented MP4, a key method other than AES-128.
 QString segmentDownloadObstacle(const HlsPlaylist& playlist);
 
-// What names a media playlist across runs: the hash of its segment lines and
-// byte ranges as written. A playlist address often carries a fresh token; the
-// segment list of the same video stays the same.
+// What names a media playlist across runs: the hash of its segments' address
+// paths, sequence numbers, durations and byte ranges. A playlist's and its
+// segments' addresses often carry a fresh signature in their query, and a
+// reserve copy lives on another host; the segment list of the same video
+// stays the same.
 QByteArray segmentListDigest(const HlsPlaylist& playlist);
 
 // The initialisation vector of `segment`: the one its key names, else its

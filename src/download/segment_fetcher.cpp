@@ -31,9 +31,11 @@ struct Transfer {
     qint64 rangeOffset = 0;
     qint64 rangeLength = -1;
     qint64 maxBytes = -1;
+    bool media = false;
     const SinkFactory* sinks = nullptr;
     std::unique_ptr<BodySink> sink;  // made when the first byte of a successful answer arrives
     QString sinkError;
+    bool rejected = false;  // sinkError says the answer was the wrong one: tried again
     qint64 kept = 0;      // bytes handed to the sink
     qint64 position = 0;  // bytes of the answer seen, when it is the whole file
     bool statusKnown = false;
@@ -68,6 +70,14 @@ size_t onData(char* data, size_t size, size_t count, void* user)
         transfer.statusKnown = true;
         transfer.errorStatus = status < 200 || status > 299;
         transfer.wholeFile = transfer.rangeLength >= 0 && status == 200;
+        const char* type = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &type);
+        if (!transfer.errorStatus && transfer.media && type && qstrnicmp(type, "text/", 5) == 0) {
+            const QByteArray mediaType = QByteArray(type).split(';').first().trimmed().left(60);
+            transfer.sinkError = QStringLiteral("not a media segment (%1)").arg(QString::fromUtf8(mediaType));
+            transfer.rejected = true;
+            return 0;
+        }
     }
     if (transfer.errorStatus)
         return 0;  // the status says what went wrong; an error page may be endless
@@ -93,6 +103,7 @@ size_t onData(char* data, size_t size, size_t count, void* user)
             transfer.sink = (*transfer.sinks)(transfer.job);
         if (QString error = transfer.sink->write(chunk); !error.isEmpty()) {
             transfer.sinkError = std::move(error);
+            transfer.rejected = transfer.sink->answerRejected();
             return 0;
         }
         transfer.kept += chunk.size();
@@ -186,6 +197,10 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
     for (qsizetype i = 0; i < jobs.size(); ++i)
         waiting.push_back({i, Clock::time_point{}});
     std::vector<int> attempts(static_cast<size_t>(jobs.size()), 0);
+    // Seconds each job waited at a server's request: the first such answer
+    // counts as a failed try, the others do not, up to kMaxRetryAfterSeconds.
+    std::vector<int> waited(static_cast<size_t>(jobs.size()), 0);
+    m_effective = QList<QUrl>(jobs.size());
     std::vector<std::unique_ptr<Transfer>> active;
 
     const auto start = [&](qsizetype job) {
@@ -206,9 +221,9 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
         if (!referrer.isEmpty())
             curl_easy_setopt(curl, CURLOPT_REFERER, referrer.constData());
         restrictToHttp(curl);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(kConnectSeconds));
         if (m_options.timeoutSeconds > 0) {
             const long timeout = m_options.timeoutSeconds;
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
         }
@@ -216,6 +231,7 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
         transfer->maxBytes = wanted.maxBytes;
         transfer->rangeOffset = wanted.rangeOffset;
         transfer->rangeLength = wanted.rangeLength;
+        transfer->media = wanted.media;
         // A Range answered with the whole file announces the file's length:
         // there the limit counts what is kept of it.
         if (transfer->maxBytes >= 0 && wanted.rangeLength < 0)
@@ -298,7 +314,10 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
 
             const qsizetype job = finished->job;
             const FetchJob& wanted = jobs[job];
-            if (!finished->sinkError.isEmpty()) {
+            if (const char* effective = nullptr;
+                curl_easy_getinfo(finished->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+                m_effective[job] = QUrl::fromEncoded(effective);
+            if (!finished->sinkError.isEmpty() && !finished->rejected) {
                 m_failure = {job, finished->sinkError};
                 end = FetchEnd::Failed;
                 continue;
@@ -311,18 +330,46 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
             }
             const bool whole = code == CURLE_OK || (code == CURLE_WRITE_ERROR && finished->rangeEnded);
             QString problem;
-            if (finished->errorStatus || (whole && (status < 200 || status > 299)))
+            if (finished->rejected)
+                problem = finished->sinkError;
+            else if (finished->errorStatus || (whole && (status < 200 || status > 299)))
                 problem = QStringLiteral("HTTP %1").arg(status);
             else if (!whole)
                 problem = QString::fromUtf8(finished->error[0] ? finished->error : curl_easy_strerror(code));
             if (problem.isEmpty()) {
                 if (!finished->sink)
                     finished->sink = sinks(job);  // an empty body
-                if (const QString error = finished->sink->finish(); !error.isEmpty()) {
+                const QString error = finished->sink->finish();
+                if (error.isEmpty())
+                    continue;
+                if (!finished->sink->answerRejected()) {
                     m_failure = {job, error};
                     end = FetchEnd::Failed;
+                    continue;
                 }
-                continue;
+                problem = error;
+            }
+            // A server that is busy may say how long to wait (429, 503).
+            curl_off_t retryAfter = 0;
+            if ((status == 429 || status == 503) &&
+                curl_easy_getinfo(finished->easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+                int& already = waited[static_cast<size_t>(job)];
+                const int seconds = static_cast<int>(std::min<curl_off_t>(retryAfter, kMaxRetryAfterSeconds));
+                if (already + seconds <= kMaxRetryAfterSeconds) {
+                    const bool first = already == 0;
+                    already += seconds;
+                    if (m_waitListener)
+                        m_waitListener(wanted.url, seconds);
+                    if (first)
+                        ++attempts[static_cast<size_t>(job)];
+                    if (attempts[static_cast<size_t>(job)] < m_options.tries || !first) {
+                        waiting.push_front({job, Clock::now() + std::chrono::seconds(seconds)});
+                        continue;
+                    }
+                    m_failure = {job, problem};
+                    end = FetchEnd::Failed;
+                    continue;
+                }
             }
             const int tried = ++attempts[static_cast<size_t>(job)];
             if (tried >= m_options.tries) {

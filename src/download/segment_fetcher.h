@@ -26,7 +26,16 @@ struct FetchJob {
     // the answer's Content-Length says more, cut off and failed when the body
     // runs past it. Such a failure is not tried again. < 0: no limit.
     qint64 maxBytes = -1;
+    // A media segment: an answer of type text/* is the wrong answer (a
+    // server's error page sent with 200), failed and tried again.
+    bool media = false;
 };
+
+// How long a host may take to accept a connection. Apart from the time-out
+// of the answer: a host that swallows connections is given up soon.
+inline constexpr int kConnectSeconds = 10;
+// The longest wait a server's Retry-After may ask for.
+inline constexpr int kMaxRetryAfterSeconds = 60;
 
 
 // Takes one attempt's body as it arrives, so that a download's memory does
@@ -42,6 +51,10 @@ public:
     virtual QString write(QByteArrayView bytes) = 0;
     // The body arrived whole. An error text ends the whole run.
     virtual QString finish() = 0;
+    // After an error of write() or finish(): true when the answer was not
+    // what was asked for (the server sent something else), so that the
+    // attempt fails and is tried again rather than ending the run.
+    virtual bool answerRejected() const { return false; }
 };
 // Makes the sink of an attempt at job `job`.
 using SinkFactory = std::function<std::unique_ptr<BodySink>(qsizetype job)>;
@@ -83,6 +96,16 @@ public:
     FetchEnd run(const QList<FetchJob>& jobs, const std::function<QString(qsizetype, QByteArray&)>& done,
                  const std::function<void(qint64)>& received = {});
 
+    // Hears, on the calling thread, that the server of `url` asked with
+    // Retry-After (on 429 or 503) to wait `seconds` before the next try.
+    void setWaitListener(std::function<void(const QUrl& url, int seconds)> listener)
+    {
+        m_waitListener = std::move(listener);
+    }
+    // The address job `job` of the last run was answered from, after
+    // redirects: what relative addresses in its answer are resolved against.
+    QUrl effectiveUrl(qsizetype job) const { return m_effective.value(job); }
+
     // Any thread; also before or after run(): a later run() ends at once.
     void cancel();
     bool cancelled() const { return m_cancelled.load(); }
@@ -100,4 +123,6 @@ private:
     std::mutex m_multiLock;
     std::atomic<bool> m_cancelled{false};
     Failure m_failure;
+    QList<QUrl> m_effective;
+    std::function<void(const QUrl&, int)> m_waitListener;
 };

@@ -14,6 +14,11 @@ behaviours a real server shows now and then:
   /huge/PATH          200 announcing a terabyte, then silence until the client
                       leaves; its leaving is logged as "LEFT /huge/PATH"
   /endless/PATH       200 without a length, a body that never ends
+  /redirect-to/PORT/PATH  302 to http://127.0.0.1:PORT/PATH (another server)
+  /busy/N/PATH        429 with "Retry-After: 2" the first N times, then the file
+                      PATH; a try sooner than asked is logged as "EARLY /busy/..."
+  /page200/PATH       200 with a small HTML page (a CDN's error page), of the
+                      type PATH's extension gives
   /trickle/PATH       200 without a length, one byte every half second
   anything missing    404 with a small HTML body
 
@@ -42,6 +47,7 @@ import signal
 import socket
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, unquote, urlsplit
 
@@ -56,6 +62,7 @@ class Handler(BaseHTTPRequestHandler):
     root = ""
     log_path = ""
     log_lock = threading.Lock()
+    busy = {}  # /busy/ path: (requests so far, when the last came)
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass
@@ -102,6 +109,34 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/echo-headers":
             self.send_body(200, str(self.headers).encode("utf-8"), "text/plain; charset=utf-8")
             return
+        if path.startswith("/redirect-to/"):
+            port, _, rest = path[len("/redirect-to/"):].partition("/")
+            self.send_response(302)
+            self.send_header("Location", "http://127.0.0.1:%s/%s" % (port, rest))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if path.startswith("/busy/"):
+            times, _, rest = path[len("/busy/"):].partition("/")
+            with Handler.log_lock:
+                count, last = Handler.busy.get(path, (0, 0.0))
+                now = time.monotonic()
+                early = count > 0 and now - last < 1.9
+                Handler.busy[path] = (count + 1, now)
+            if early:
+                with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+                    log.write("EARLY %s\n" % path)
+            if count < int(times):
+                self.send_response(429)
+                self.send_header("Retry-After", "2")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            path = "/" + rest
+        if path.startswith("/page200/"):
+            self.send_body(200, b"<html><head><title>Error</title></head><body>Access denied</body></html>",
+                           content_type)
+            return
         if path.startswith("/redirect/"):
             self.send_response(302)
             self.send_header("Location", path[len("/redirect"):])
@@ -116,6 +151,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", content_type)
             self.end_headers()
             chunk = b"<x>" + b"y" * 65530 + b"</x>" if kind == "endless" else b"."
+            if kind == "endless" and path.endswith(".ts"):
+                chunk = (b"\x47" + b"\xff" * 187) * 348  # MPEG-TS packets, as a segment begins
             try:
                 while not stopping.is_set():
                     self.wfile.write(chunk)

@@ -355,13 +355,12 @@ TEST_F(HlsDownload, AVariantOfALiveMasterIsTheOneFfmpegSaves)
                         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=160x120\nlive0.m3u8\n"
                         "#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240\nlive.m3u8\n");
     const QString id = videoId(24);
-    // No length: a live stream has none, and ffmpeg saves only the last
-    // segments of the window.
+    // No length: a live stream has none.
     world.service.putVideo(id, world.playlist(false, u"live_master.m3u8"_s), u"Live"_s, 0);
     AppSettings.video_quality = 180;
     press(world.videoLink(id), saveDir);
     ASSERT_TRUE(RunState.http_download_running) << log().toStdString();
-    // ffmpeg takes the last segments of the window, then asks for the playlist
+    // ffmpeg takes the segments of the window, then asks for the playlist
     // again; the stream ends when the playlist gets its end list.
     const auto requests = [this](const QString& part) { return segmentRequests(world.accessLog(), part).size(); };
     ASSERT_TRUE(waitUntil([&] { return requests(u"/hls/v0_"_s) >= 3 && requests(u"/hls/live0.m3u8"_s) >= 3; },
@@ -377,6 +376,8 @@ TEST_F(HlsDownload, AVariantOfALiveMasterIsTheOneFfmpegSaves)
     EXPECT_EQ(requests(u"/hls/live.m3u8"_s), 0) << world.accessLog().toStdString();
     EXPECT_EQ(requests(u"/hls/v1_"_s), 0) << world.accessLog().toStdString();
     EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120) << log().toStdString();
+    // Saved from the first segment the playlist listed, not from the live edge.
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5) << log().toStdString();
 }
 
 TEST_F(HlsDownload, AnHttpProxyCarriesPlaylistAndSegments)
@@ -703,6 +704,85 @@ TEST_F(HlsHeadless, ByteRangesAreSavedWhetherTheServerHonoursThemOrNot)
     // nginx was asked for each range, and answered with it.
     const QString log = world.accessLog();
     EXPECT_EQ(log.count(u"/hls/all.ts HTTP/1.1\" 206 "_s), HlsWorld::segmentCount(u"v1.m3u8"_s)) << log.toStdString();
+}
+
+// A CDN's bad days that end whole: a master or a media playlist redirected to
+// another server (their relative addresses lead from there), and a segment
+// held back with 429 and Retry-After (waited for as asked, and said).
+TEST_F(HlsHeadless, RedirectsAndABusyServerEndWhole)
+{
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    const QString nginxPort = QString::number(world.nginx.httpPort());
+    // v1 with its second segment from the fake service, busy for the first try.
+    world.service.putFile(u"hls/v1_001.ts"_s, test_env::readFile(www + u"v1_001.ts"_s));
+    QByteArray busy = test_env::readFile(www + u"v1.m3u8"_s);
+    ASSERT_TRUE(busy.contains("\nv1_001.ts\n"));
+    busy.replace("\nv1_001.ts\n", QByteArray("\n" + world.service.url(u"busy/1/hls/v1_001.ts"_s).toUtf8() + "\n"));
+    test_env::writeFile(www + u"busy.m3u8"_s, busy);
+    const struct {
+        QString playlist;
+        QString said;  // a line the log must have, or empty
+    } cases[] = {
+        {world.service.url(u"redirect-to/%1/hls/master.m3u8"_s.arg(nginxPort)), {}},
+        {world.service.url(u"redirect-to/%1/hls/v1.m3u8"_s.arg(nginxPort)), {}},
+        {world.playlist(false, u"busy.m3u8"_s),
+         u"[HLS] The server asks to wait 2 s before the next try of %1."_s.arg(
+             world.service.url(u"busy/1/hls/v1_001.ts"_s))},
+    };
+    int n = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playlist.toStdString());
+        const QString id = videoId(n++);
+        world.service.putVideo(id, c.playlist, u"Bad day"_s, kSeconds);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(120000));
+        const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+        EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(kComplete + u'\n')) << out.toStdString();
+        if (!c.said.isEmpty())
+            EXPECT_TRUE(out.contains(c.said + u'\n')) << out.toStdString();
+        EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+    }
+    const QStringList asked = world.service.requests();
+    EXPECT_EQ(asked.filter(u"GET /busy/1/hls/v1_001.ts "_s).size(), 2) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.filter(u"EARLY"_s).isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// A segment answered 200 with a CDN's HTML error page is no video: tried
+// again, then the download fails saying so, whether the page comes as
+// text/html or as a stream of bytes.
+TEST_F(HlsHeadless, AnErrorPageInPlaceOfASegmentFails)
+{
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    const QByteArray v1 = test_env::readFile(www + u"v1.m3u8"_s);
+    const struct {
+        QString page;
+        QString failure;
+    } cases[] = {
+        {u"page200/v1_001.html"_s, u"not a media segment (text/html)"_s},
+        {u"page200/v1_001.ts"_s, u"not a media segment (it begins \"<html><h\")"_s},
+    };
+    int n = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        QByteArray playlist = v1;
+        playlist.replace("\nv1_001.ts\n", QByteArray("\n" + world.service.url(c.page).toUtf8() + "\n"));
+        test_env::writeFile(www + u"page.m3u8"_s, playlist);
+        const QString id = videoId(n++);
+        world.service.putVideo(id, world.playlist(false, u"page.m3u8"_s), u"Page"_s, kSeconds);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(120000));
+        const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
+        EXPECT_EQ(kovinta.exitCode(), 1) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(out.contains(u"[Error] Segment 2 (%1) could not be downloaded: %2"_s.arg(world.service.url(c.page),
+                                                                                           c.failure)))
+            << out.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(saveDir + id + u".mp4"_s));
+        // Tried as often as the settings say (3).
+        EXPECT_EQ(world.service.requests().filter(u"GET /"_s + c.page + u' ').size(), 3);
+    }
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)

@@ -217,6 +217,21 @@ TEST(HlsPlaylist, TheDigestNamesTheSegmentListNotThePlaylistsAddress)
         parseHlsPlaylist("#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:1,\nc.ts\n#EXT-X-ENDLIST\n", kBase);
     EXPECT_EQ(segmentListDigest(first), segmentListDigest(freshToken));
     EXPECT_NE(segmentListDigest(first), segmentListDigest(other));
+
+    // Signed segment addresses: new signatures, or the same paths on a reserve
+    // host, name the same list; another length or sequence does not.
+    const auto signedList = [](const char* host, const char* signature, const char* second, const char* sequence) {
+        return segmentListDigest(parseHlsPlaylist(
+            QByteArray("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:") + sequence + "\n#EXTINF:1,\nhttps://" + host +
+                "/v/a.ts?s=" + signature + "\n#EXTINF:" + second + ",\nhttps://" + host + "/v/b.ts?s=" + signature +
+                "\n#EXT-X-ENDLIST\n",
+            kBase));
+    };
+    const QByteArray run1 = signedList("cdn1.example", "aaa", "1", "0");
+    EXPECT_EQ(run1, signedList("cdn1.example", "bbb", "1", "0"));
+    EXPECT_EQ(run1, signedList("cdn2.example", "ccc", "1", "0"));
+    EXPECT_NE(run1, signedList("cdn1.example", "aaa", "1.5", "0"));
+    EXPECT_NE(run1, signedList("cdn1.example", "aaa", "1", "7"));
 }
 
 TEST(HlsRemuxCommandLine, ReadsOnlyLocalFilesAndCopiesIntoTheMp4)

@@ -39,8 +39,8 @@ QByteArray encrypt(const QByteArray& plain)
 
 QByteArray somePlainBytes()
 {
-    QByteArray plain;
-    for (int i = 0; i < 1000; ++i)
+    QByteArray plain("\x47", 1);  // an MPEG-TS packet's sync byte
+    for (int i = 1; i < 1000; ++i)
         plain += static_cast<char>(i * 37 % 251);
     return plain;
 }
@@ -94,7 +94,7 @@ TEST(SegmentFile, WhatFailsLeavesNothing)
     const auto counted = [&] { ++whole; };
     {
         SegmentFile dropped(path, {}, {}, counted);
-        ASSERT_EQ(feed(dropped, "some bytes", 4), QString());
+        ASSERT_EQ(feed(dropped, "\x47 some bytes", 4), QString());
     }
     EXPECT_EQ(namesIn(dir), QStringList());
     {
@@ -114,10 +114,50 @@ TEST(SegmentFile, WhatFailsLeavesNothing)
     EXPECT_EQ(whole, 0);
 }
 
+// Only media is saved: an answer that is not (an error page sent with 200, an
+// empty body, a damaged encrypted one) is rejected, so that it is tried again.
+TEST(SegmentFile, WhatIsNotMediaIsRejected)
+{
+    const QString dir = test_env::freshDir(u"segment-media"_s);
+    const QString path = dir + u"/00000.ts"_s;
+    const struct {
+        QByteArray body;
+        bool media;
+    } cases[] = {
+        {QByteArray("\x47\x40\x00\x10", 4) + QByteArray(184, '\xff'), true},   // MPEG-TS
+        {QByteArray("\0\0\0\x18styp", 8) + QByteArray(16, '\0'), true},        // fragmented MP4
+        {QByteArray("\0\0\0\x20" "ftypisom", 12), true},                     // MP4
+        {"ID3\x04\0\0\0\0\0\x3f", true},                                    // packed audio
+        {"<!DOCTYPE html><html><body>Access denied</body></html>", false},
+        {"\x47", true},  // one byte, but the right one
+        {"", false},
+        {"{\"error\": 403}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.left(12).toStdString());
+        {
+            SegmentFile file(path, {}, {}, {});
+            QString error = feed(file, c.body, 3);
+            if (error.isEmpty())
+                error = file.finish();
+            EXPECT_EQ(error.isEmpty(), c.media) << error.toStdString();
+            EXPECT_EQ(file.answerRejected(), !c.media);
+            if (!c.media)
+                EXPECT_TRUE(error.startsWith(u"not a media segment ("_s)) << error.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(path), c.media);
+        QFile::remove(path);
+    }
+    // Encrypted: the check is of what it decrypts to.
+    SegmentFile file(path, kKey, kIv, {});
+    EXPECT_FALSE(feed(file, encrypt("<html>Forbidden</html>"), 5).isEmpty() && file.finish().isEmpty());
+    EXPECT_TRUE(file.answerRejected());
+}
+
 TEST(SegmentFile, AFolderThatCannotBeWrittenIsSaid)
 {
     SegmentFile file(u"/nonexistent-folder/00000.ts"_s, {}, {}, {});
-    const QString error = file.write("bytes");
+    const QString error = file.write("\x47 bytes");
     EXPECT_TRUE(error.startsWith(u"/nonexistent-folder/00000.ts.tmp: "_s)) << error.toStdString();
     EXPECT_EQ(file.finish(), error);
 }
