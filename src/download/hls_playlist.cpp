@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -115,7 +116,7 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
                 bool ok = false;
                 const QByteArray value = line.mid(8).split(',').first().trimmed();
                 pendingDuration = value.toDouble(&ok);
-                if (!ok || pendingDuration < 0)
+                if (!ok || !std::isfinite(pendingDuration) || pendingDuration < 0)
                     return invalid(QStringLiteral("line %1: a bad segment duration").arg(n + 1));
             } else if (line.startsWith("#EXT-X-TARGETDURATION:")) {
                 media = true;
@@ -194,6 +195,9 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
             return invalid(QStringLiteral("line %1: an address without #EXTINF").arg(n + 1));
         if (!fetchable(url))
             return invalid(QStringLiteral("line %1: not an http(s) address").arg(n + 1));
+        // Numbers past 64 bits name no segment of any real stream.
+        if (sequence > std::numeric_limits<qint64>::max() - playlist.segments.size())
+            return invalid(QStringLiteral("line %1: a bad media sequence").arg(n + 1));
         HlsSegment segment;
         segment.url = url;
         segment.uriLine = line;
@@ -209,6 +213,8 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
                 segment.rangeOffset = lastRangeEnd;
             else
                 return invalid(QStringLiteral("line %1: a byte range without its offset").arg(n + 1));
+            if (segment.rangeOffset > std::numeric_limits<qint64>::max() - segment.rangeLength)
+                return invalid(QStringLiteral("line %1: a bad byte range").arg(n + 1));
             lastRangeUrl = url;
             lastRangeEnd = segment.rangeOffset + segment.rangeLength;
         }
@@ -306,8 +312,9 @@ QByteArray localPlaylist(const HlsPlaylist& playlist, const QList<QString>& file
     double longest = 1;
     for (const HlsSegment& segment : playlist.segments)
         longest = std::max(longest, segment.duration);
+    // Written from the double: a length past 64 bits is no integer to cast to.
     QByteArray text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-TARGETDURATION:" +
-                      QByteArray::number(static_cast<qint64>(std::ceil(longest))) + "\n#EXT-X-MEDIA-SEQUENCE:0\n";
+                      QByteArray::number(std::ceil(longest), 'f', 0) + "\n#EXT-X-MEDIA-SEQUENCE:0\n";
     for (qsizetype i = 0; i < playlist.segments.size() && i < fileNames.size(); ++i) {
         if (playlist.segments[i].discontinuity)
             text += "#EXT-X-DISCONTINUITY\n";

@@ -128,5 +128,9 @@ std::optional<std::pair<double, double>> rtmpdumpSecondsAndPercent(const QString
     const QRegularExpressionMatch match = progress.match(line);
     if (!match.hasMatch())
         return std::nullopt;
-    return std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()};
+    const double seconds = match.captured(1).toDouble();
+    const double percent = match.captured(2).toDouble();
+    if (!std::isfinite(seconds) || !std::isfinite(percent))
+        return std::nullopt;  // digits past a double's range
+    return std::pair{seconds, percent};
 }

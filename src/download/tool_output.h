@@ -48,7 +48,8 @@ private:
 // its progress line comes at most every 200 ms and may never come at all.
 std::optional<double> rtmpdumpIncompletePercent(const QString& line);
 // The seconds and the percentage of a progress line "1234.567 kB / 12.34 sec
-// (12.3%)", as printed (not rounded to whole numbers).
+// (12.3%)", as printed (not rounded to whole numbers); nothing when a figure
+// is past a double's range.
 std::optional<std::pair<double, double>> rtmpdumpSecondsAndPercent(const QString& line);
 
 // `megabytes` with two decimals and thousands separators, at least four

@@ -157,6 +157,17 @@ TEST(HlsPlaylist, ByteRangesDiscontinuitiesAndTheLocalPlaylist)
               "#EXT-X-DISCONTINUITY\n#EXTINF:1.500000,\n00002.ts\n#EXT-X-ENDLIST\n");
 }
 
+// A length no integer holds still gives a target duration at least as long.
+TEST(HlsPlaylist, TheLocalPlaylistOfAnAbsurdlyLongSegment)
+{
+    const HlsPlaylist p = parseHlsPlaylist("#EXTM3U\n#EXTINF:1e300,\na.ts\n#EXT-X-ENDLIST\n", kBase);
+    ASSERT_EQ(p.kind, HlsPlaylist::Kind::Media) << p.error.toStdString();
+    const QByteArray local = localPlaylist(p, {u"00000.ts"_s});
+    const qsizetype at = local.indexOf("#EXT-X-TARGETDURATION:") + 22;
+    EXPECT_GE(local.mid(at, local.indexOf('\n', at) - at).toDouble(), 1e300) << local.constData();
+    EXPECT_EQ(parseHlsPlaylist(local, kBase).segments.size(), 1);
+}
+
 TEST(HlsPlaylist, WhatTheSegmentDownloaderLeavesToFfmpeg)
 {
     const struct {
@@ -188,6 +199,13 @@ TEST(HlsPlaylist, GarbageAndUnsafeAddressesAreRefused)
         {"address without EXTINF", "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"},
         {"bad duration", "#EXTM3U\n#EXTINF:abc,\na.ts\n"},
         {"negative duration", "#EXTM3U\n#EXTINF:-1,\na.ts\n"},
+        {"infinite duration", "#EXTM3U\n#EXTINF:inf,\na.ts\n#EXT-X-ENDLIST\n"},
+        {"duration not a number", "#EXTM3U\n#EXTINF:nan,\na.ts\n#EXT-X-ENDLIST\n"},
+        {"sequence past 64 bits", "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n#EXTINF:1,\na.ts\n"
+                                  "#EXTINF:1,\nb.ts\n#EXT-X-ENDLIST\n"},
+        {"range past 64 bits", "#EXTM3U\n#EXTINF:1,\n#EXT-X-BYTERANGE:10@9223372036854775800\na.ts\n"},
+        {"continued range past 64 bits", "#EXTM3U\n#EXTINF:1,\n#EXT-X-BYTERANGE:9223372036854775800@0\na.ts\n"
+                                         "#EXTINF:1,\n#EXT-X-BYTERANGE:9223372036854775800\na.ts\n"},
         {"file: segment", "#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n"},
         {"concat: segment", "#EXTM3U\n#EXTINF:1,\nconcat:a|b\n#EXT-X-ENDLIST\n"},
         {"file: variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile:///etc/passwd\n"},

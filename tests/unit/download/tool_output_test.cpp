@@ -69,6 +69,10 @@ TEST(ToolOutput, RtmpdumpsClosingLineSaysHowFarItGot)
     EXPECT_EQ(rtmpdumpSecondsAndPercent(u"0.274 kB / 0.00 sec (0.0%)"_s), Position({0.0, 0.0}));
     EXPECT_EQ(rtmpdumpSecondsAndPercent(u"1.000 kB / 1.00 sec (ab.0%)"_s), std::nullopt);
     EXPECT_EQ(rtmpdumpSecondsAndPercent(u"Download complete"_s), std::nullopt);
+    // Figures past a double's range say nothing of where the stream is.
+    const QString huge(400, u'9');
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"1.000 kB / "_s + huge + u" sec (50.0%)"_s), std::nullopt);
+    EXPECT_EQ(rtmpdumpSecondsAndPercent(u"1.000 kB / 5.00 sec ("_s + huge + u"%)"_s), std::nullopt);
 }
 
 TEST(ToolOutput, WgetLengthAndDotProgressLines)
