@@ -115,6 +115,7 @@ constexpr Entry kCatalogue[] = {
      u"[Ошибка] Не удалось скачать сегмент %1 (%2): больше %3 байт"},
     {Msg::HlsServerAsksToWait, u"[HLS] The server asks to wait %2 s before the next try of %1.",
      u"[HLS] Сервер просит подождать %2 с перед следующей попыткой: %1."},
+    {Msg::HlsSwitchedCopy, u"[HLS] Switched to the reserve copy on %1.", u"[HLS] Переход на резервную копию на %1."},
     {Msg::WriteFailed, u"[Error] Unable to write %1", u"[Ошибка] Невозможно записать %1"},
     {Msg::HlsJoining, u"[HLS] Joining the segments into the file...", u"[HLS] Сборка сегментов в файл..."},
     {Msg::HlsJoinFailed, u"[Error] ffmpeg could not join the segments: %1",

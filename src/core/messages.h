@@ -80,6 +80,7 @@ enum class Msg {
     HlsKeyWrongSize,       // %1 = the key's address (no query), %2 = its size in bytes (not 16)
     HlsSegmentTooLarge,    // %1 = the segment's number from 1, %2 = its address (no query), %3
     HlsServerAsksToWait,   // %1 = the address asked for (no query), %2 = seconds (Retry-After)
+    HlsSwitchedCopy,       // %1 = the reserve copy's host
     WriteFailed,        // %1 = the file and why
     HlsJoining,
     HlsJoinFailed,         // %1 = ffmpeg's last line

@@ -6,6 +6,7 @@
 #include "download/partial_folder.h"
 #include "download/process_runner.h"
 #include "download/segment_file.h"
+#include "download/variant_copies.h"
 #include "download/variant_message.h"
 #include "naming/proxy_string.h"
 #include "settings/app_settings.h"
@@ -197,8 +198,22 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         });
     };
 
-    // The playlist, and the variant's when it is a master playlist.
-    const auto fetchPlaylist = [&](const QUrl& url, HlsPlaylist& playlist) {
+    // What went wrong with a request, as the log will say it; `reason`, the
+    // last argument, is replaced by every failed copy's when none is left.
+    struct Trouble {
+        Msg id;
+        QStringList arguments;
+        bool otherCopy = true;  // another copy of the variant might do
+    };
+    const auto troubleOf = [&](Msg failed, Msg tooLarge, QStringList where) {
+        const SegmentFetcher::Failure& failure = fetcher.failure();
+        if (failure.tooLarge >= 0)  // the limit closes the line: no reasons of other copies
+            return Trouble{tooLarge, where << QString::number(failure.tooLarge), false};
+        return Trouble{failed, where << failure.reason, !failure.local};
+    };
+
+    // A playlist: nullopt when it is in `playlist`, or when the run was cancelled.
+    const auto fetchPlaylist = [&](const QUrl& url, HlsPlaylist& playlist) -> std::optional<Trouble> {
         QByteArray text;
         FetchJob request{url};
         request.maxBytes = kMaxPlaylistBytes;
@@ -207,45 +222,94 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
             return QString();
         });
         if (fetched == FetchEnd::Cancelled)
-            return false;
-        if (fetched == FetchEnd::Failed) {
-            const SegmentFetcher::Failure& failure = fetcher.failure();
-            if (failure.tooLarge >= 0)
-                fail(Msg::HlsPlaylistTooLarge, {shownAddress(url), QString::number(failure.tooLarge)});
-            else
-                fail(Msg::HlsPlaylistFailed, {shownAddress(url), failure.reason});
-            return false;
-        }
+            return std::nullopt;
+        if (fetched == FetchEnd::Failed)
+            return troubleOf(Msg::HlsPlaylistFailed, Msg::HlsPlaylistTooLarge, {shownAddress(url)});
         // Relative addresses lead from where the answer came, after redirects.
         playlist = parseHlsPlaylist(text, fetcher.effectiveUrl(0).isValid() ? fetcher.effectiveUrl(0) : url);
-        if (playlist.kind == HlsPlaylist::Kind::Invalid) {
-            fail(Msg::HlsPlaylistFailed, {shownAddress(url), playlist.error});
-            return false;
-        }
-        return true;
+        if (playlist.kind == HlsPlaylist::Kind::Invalid)
+            return Trouble{Msg::HlsPlaylistFailed, {shownAddress(url), playlist.error}};
+        return std::nullopt;
     };
+
     HlsPlaylist playlist;
-    QUrl saved(job.playlist);
     qint64 bandwidth = 0;  // the chosen variant's, when a master playlist names it
-    if (!fetchPlaylist(saved, playlist))
+    if (const std::optional<Trouble> trouble = fetchPlaylist(QUrl(job.playlist), playlist)) {
+        fail(trouble->id, trouble->arguments);
         return;
-    if (playlist.kind == HlsPlaylist::Kind::Master) {
+    }
+    if (fetcher.cancelled())
+        return;
+    QList<QUrl> copyPlaylists{QUrl(job.playlist)};
+    const bool master = playlist.kind == HlsPlaylist::Kind::Master;
+    if (master) {
         const HlsVariant chosen = chooseVariant(playlist.variants, job.maxHeight);
         if (const std::optional<LogMessage> line = variantMessage(chosen))
             post(run, [this, line = *line] { Q_EMIT logMessage(line.id, line.arguments); });
-        const QUrl variant = chosen.url;
-        saved = variant;
         bandwidth = chosen.bandwidth;
-        if (!fetchPlaylist(variant, playlist))
-            return;
-        if (playlist.kind != HlsPlaylist::Kind::Media) {
-            fail(Msg::HlsPlaylistFailed, {shownAddress(variant), QStringLiteral("a master playlist in a master playlist")});
+        copyPlaylists = QList<QUrl>{chosen.url} + chosen.copies;
+    }
+    VariantCopies copies(copyPlaylists);
+
+    // Takes the next copy after `trouble` with the one in use, and its playlist,
+    // which must list the same segments as `expected` (when given). False when
+    // the run is over: failed (said) or cancelled.
+    const auto moveOn = [&](Trouble trouble, HlsPlaylist& into, const HlsPlaylist* expected) {
+        while (true) {
+            if (fetcher.cancelled())
+                return false;
+            const QString reason = trouble.arguments.value(trouble.arguments.size() - 1);
+            if (!trouble.otherCopy || !copies.moveOn(reason)) {
+                if (trouble.otherCopy && !trouble.arguments.isEmpty())
+                    trouble.arguments.last() = copies.reasons(reason);
+                fail(trouble.id, trouble.arguments);
+                return false;
+            }
+            post(run, [this, host = copies.host()] { Q_EMIT logMessage(Msg::HlsSwitchedCopy, {host}); });
+            fetcher.setReserveAvailable(copies.hasReserve());
+            HlsPlaylist next;
+            if (std::optional<Trouble> failed = fetchPlaylist(copies.playlist(), next)) {
+                trouble = *failed;
+                continue;
+            }
+            if (fetcher.cancelled())
+                return false;
+            if (next.kind != HlsPlaylist::Kind::Media) {
+                trouble = Trouble{Msg::HlsPlaylistFailed,
+                                  {shownAddress(copies.playlist()), QStringLiteral("not a media playlist")}};
+                continue;
+            }
+            if (expected && (next.segments.size() != expected->segments.size() ||
+                             !std::equal(next.segments.begin(), next.segments.end(), expected->segments.begin(),
+                                         [](const HlsSegment& a, const HlsSegment& b) {
+                                             return a.duration == b.duration;
+                                         }))) {
+                trouble = Trouble{Msg::HlsPlaylistFailed,
+                                  {shownAddress(copies.playlist()), QStringLiteral("other segments than the first copy")}};
+                continue;
+            }
+            into = next;
+            return true;
+        }
+    };
+
+    fetcher.setReserveAvailable(copies.hasReserve());
+    if (master) {
+        if (std::optional<Trouble> trouble = fetchPlaylist(copies.playlist(), playlist)) {
+            if (!moveOn(*trouble, playlist, nullptr))
+                return;
+        } else if (fetcher.cancelled()) {
             return;
         }
+        if (playlist.kind != HlsPlaylist::Kind::Media &&
+            !moveOn(Trouble{Msg::HlsPlaylistFailed,
+                            {shownAddress(copies.playlist()), QStringLiteral("a master playlist in a master playlist")}},
+                    playlist, nullptr))
+            return;
     }
     if (const QString obstacle = segmentDownloadObstacle(playlist); !obstacle.isEmpty()) {
         const bool socks = isSocks(job.fetch.proxy);
-        post(run, [this, obstacle, socks, playlist = saved.toString(), target = playlist.targetDuration] {
+        post(run, [this, obstacle, socks, playlist = copies.playlist().toString(), target = playlist.targetDuration] {
             m_running = false;
             m_run.reset();
             joinWorker();
@@ -281,6 +345,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
 
     const qsizetype count = playlist.segments.size();
     const double total = job.durationSeconds > 0 ? job.durationSeconds : playlist.totalDuration();
+    const auto segmentSaved = [&](qsizetype i) { return QFileInfo(folder + QLatin1Char('/') + segmentFileName(i)).isFile(); };
     QList<qsizetype> missing;
     double doneSeconds = 0;
     qint64 savedBytes = 0;
@@ -322,84 +387,91 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     };
     report(true);
 
-    // The keys, once for each address.
-    QHash<QUrl, QByteArray> keys;
-    QList<FetchJob> keyJobs;
-    for (const qsizetype i : missing) {
-        const HlsKey& key = playlist.segments[i].key;
-        if (key.method == HlsKey::Method::Aes128 && !keys.contains(key.url)) {
-            keys.insert(key.url, {});
-            FetchJob keyJob{key.url};
-            keyJob.maxBytes = kKeyBytes;
-            keyJobs.append(keyJob);
-        }
-    }
-    if (!keyJobs.isEmpty()) {
-        QList<qsizetype> wrongSize(keyJobs.size(), -1);  // a key's size when it was not 16 bytes
-        const FetchEnd fetched = fetcher.run(keyJobs, [&](qsizetype i, QByteArray& body) {
-            if (body.size() != kKeyBytes) {
-                wrongSize[i] = body.size();
-                return QStringLiteral("%1 bytes, not 16").arg(body.size());
+    // The keys and the segments, from the copy in use; when one fails, what is
+    // still missing comes from the next copy.
+    const HlsPlaylist first = playlist;
+    while (true) {
+        // The keys, once for each address.
+        QHash<QUrl, QByteArray> keys;
+        QList<FetchJob> keyJobs;
+        for (const qsizetype i : missing) {
+            const HlsKey& key = playlist.segments[i].key;
+            if (key.method == HlsKey::Method::Aes128 && !keys.contains(key.url)) {
+                keys.insert(key.url, {});
+                FetchJob keyJob{key.url};
+                keyJob.maxBytes = kKeyBytes;
+                keyJobs.append(keyJob);
             }
-            keys[keyJobs[i].url] = body;
-            return QString();
-        });
-        if (fetched == FetchEnd::Cancelled)
-            return;
-        if (fetched == FetchEnd::Failed) {
-            const SegmentFetcher::Failure& failure = fetcher.failure();
-            const QString address = shownAddress(keyJobs[failure.job].url);
-            if (failure.tooLarge >= 0)
-                fail(Msg::HlsKeyTooLarge, {address, QString::number(failure.tooLarge)});
-            else if (wrongSize[failure.job] >= 0)
-                fail(Msg::HlsKeyWrongSize, {address, QString::number(wrongSize[failure.job])});
-            else
-                fail(Msg::HlsKeyFailed, {address, failure.reason});
-            return;
         }
-    }
+        std::optional<Trouble> trouble;
+        if (!keyJobs.isEmpty()) {
+            QList<qsizetype> wrongSize(keyJobs.size(), -1);  // a key's size when it was not 16 bytes
+            const FetchEnd fetched = fetcher.run(keyJobs, [&](qsizetype i, QByteArray& body) {
+                if (body.size() != kKeyBytes) {
+                    wrongSize[i] = body.size();
+                    return QStringLiteral("%1 bytes, not 16").arg(body.size());
+                }
+                keys[keyJobs[i].url] = body;
+                return QString();
+            });
+            if (fetched == FetchEnd::Cancelled)
+                return;
+            if (fetched == FetchEnd::Failed) {
+                const qsizetype failed = fetcher.failure().job;
+                const QString address = shownAddress(keyJobs[failed].url);
+                trouble = wrongSize[failed] >= 0
+                              ? Trouble{Msg::HlsKeyWrongSize, {address, QString::number(wrongSize[failed])}, false}
+                              : troubleOf(Msg::HlsKeyFailed, Msg::HlsKeyTooLarge, {address});
+            }
+        }
 
-    // The segments, each streamed to its file as it arrives.
-    QList<FetchJob> jobs;
-    for (const qsizetype i : missing) {
-        const HlsSegment& segment = playlist.segments[i];
-        const double seconds = std::max(segment.duration, playlist.targetDuration);
-        jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength,
-                             segmentByteLimit(bandwidth, seconds), true});
-    }
-    const FetchEnd fetched = fetcher.stream(
-        jobs,
-        [&](qsizetype j) {
-            const qsizetype i = missing[j];
-            const HlsSegment& segment = playlist.segments[i];
-            const bool encrypted = segment.key.method == HlsKey::Method::Aes128;
-            return std::make_unique<SegmentFile>(folder + QLatin1Char('/') + segmentFileName(i),
-                                                 encrypted ? keys.value(segment.key.url) : QByteArray(),
-                                                 encrypted ? segmentIv(segment) : QByteArray(), [&, i] {
-                                                     doneSeconds += playlist.segments[i].duration;
-                                                     ++doneCount;
-                                                     report(true);
-                                                 });
-        },
-        [&](qint64 received) {
-            bytes += received;
-            report(false);
-        });
-    if (fetched == FetchEnd::Cancelled)
-        return;
-    if (fetched == FetchEnd::Failed) {
-        const qsizetype i = missing.value(fetcher.failure().job, -1);
-        if (i < 0) {
-            fail(Msg::WriteFailed, {fetcher.failure().reason});
-            return;
+        // The segments, each streamed to its file as it arrives.
+        if (!trouble) {
+            QList<FetchJob> jobs;
+            for (const qsizetype i : missing) {
+                const HlsSegment& segment = playlist.segments[i];
+                const double seconds = std::max(segment.duration, playlist.targetDuration);
+                jobs.append(FetchJob{segment.url, segment.rangeOffset, segment.rangeLength,
+                                     segmentByteLimit(bandwidth, seconds), true});
+            }
+            const FetchEnd fetched = fetcher.stream(
+                jobs,
+                [&](qsizetype j) {
+                    const qsizetype i = missing[j];
+                    const HlsSegment& segment = playlist.segments[i];
+                    const bool encrypted = segment.key.method == HlsKey::Method::Aes128;
+                    return std::make_unique<SegmentFile>(folder + QLatin1Char('/') + segmentFileName(i),
+                                                         encrypted ? keys.value(segment.key.url) : QByteArray(),
+                                                         encrypted ? segmentIv(segment) : QByteArray(), [&, i] {
+                                                             doneSeconds += playlist.segments[i].duration;
+                                                             ++doneCount;
+                                                             report(true);
+                                                         });
+                },
+                [&](qint64 received) {
+                    bytes += received;
+                    report(false);
+                });
+            if (fetched == FetchEnd::Cancelled)
+                return;
+            if (fetched == FetchEnd::Failed) {
+                const qsizetype i = missing.value(fetcher.failure().job, -1);
+                if (i < 0) {
+                    fail(Msg::WriteFailed, {fetcher.failure().reason});
+                    return;
+                }
+                trouble = troubleOf(Msg::HlsSegmentFailed, Msg::HlsSegmentTooLarge,
+                                    {QString::number(i + 1), shownAddress(playlist.segments[i].url)});
+            }
         }
-        const SegmentFetcher::Failure& failure = fetcher.failure();
-        const QStringList where{QString::number(i + 1), shownAddress(playlist.segments[i].url)};
-        if (failure.tooLarge >= 0)
-            fail(Msg::HlsSegmentTooLarge, where + QStringList{QString::number(failure.tooLarge)});
-        else
-            fail(Msg::HlsSegmentFailed, where + QStringList{failure.reason});
-        return;
+        if (!trouble)
+            break;
+        if (!moveOn(*trouble, playlist, &first))
+            return;
+        missing.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            if (!segmentSaved(i))
+                missing.append(i);
     }
 
     QList<QString> names;

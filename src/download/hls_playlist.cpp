@@ -171,6 +171,7 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
                 const auto attrs = attributes(line.mid(18));
                 HlsVariant variant;
                 variant.bandwidth = attrs.value("BANDWIDTH").toLongLong();
+                variant.codecs = attrs.value("CODECS");
                 const QList<QByteArray> size = attrs.value("RESOLUTION").split('x');
                 if (size.size() == 2) {
                     variant.width = size[0].toInt();
@@ -187,7 +188,12 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
             if (!fetchable(url))
                 return invalid(QStringLiteral("line %1: not an http(s) address").arg(n + 1));
             pendingVariant->url = url;
-            playlist.variants.append(*pendingVariant);
+            const auto original = std::find_if(playlist.variants.begin(), playlist.variants.end(),
+                                               [&](const HlsVariant& v) { return isCopyOf(*pendingVariant, v); });
+            if (original != playlist.variants.end())
+                original->copies.append(url);
+            else
+                playlist.variants.append(*pendingVariant);
             pendingVariant.reset();
             continue;
         }
@@ -282,6 +288,19 @@ QString segmentDownloadObstacle(const HlsPlaylist& playlist)
         if (segment.key.method == HlsKey::Method::Other)
             return QStringLiteral("the key method ") + segment.key.methodName;
     return {};
+}
+
+bool isCopyOf(const HlsVariant& copy, const HlsVariant& variant)
+{
+    const bool described = variant.height > 0 || !variant.codecs.isEmpty();
+    if (described || copy.height > 0 || !copy.codecs.isEmpty()) {
+        // In doubles: the attribute is outside input, and its difference may not fit.
+        const double a = double(copy.bandwidth);
+        const double b = double(variant.bandwidth);
+        return copy.width == variant.width && copy.height == variant.height && copy.codecs == variant.codecs &&
+               std::abs(a - b) <= 0.1 * std::max(a, b);
+    }
+    return copy.url.host() != variant.url.host() && copy.url.path() == variant.url.path();
 }
 
 QByteArray segmentListDigest(const HlsPlaylist& playlist)

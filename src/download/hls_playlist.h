@@ -17,7 +17,16 @@ struct HlsVariant {
     qint64 bandwidth = 0;
     int width = 0;
     int height = 0;
+    QByteArray codecs;     // CODECS as written, empty when not given
+    // The same picture served elsewhere (a video service lists each variant
+    // twice, a primary and a reserve on another CDN), in the order listed:
+    // entries with the same RESOLUTION and CODECS and a BANDWIDTH within 10 %,
+    // or, without those attributes, the same address path on another host.
+    QList<QUrl> copies;
 };
+
+// Whether `copy` is the same picture as `variant`, served elsewhere.
+bool isCopyOf(const HlsVariant& copy, const HlsVariant& variant);
 
 struct HlsKey {
     enum class Method { None, Aes128, Other };
@@ -45,7 +54,7 @@ struct HlsPlaylist {
     enum class Kind { Invalid, Master, Media };
     Kind kind = Kind::Invalid;
     QString error;                // Invalid: why
-    QList<HlsVariant> variants;   // Master
+    QList<HlsVariant> variants;   // Master; each once, its copies inside it
     QList<HlsSegment> segments;   // Media
     bool endList = false;         // EXT-X-ENDLIST: the whole video, not a live window
     bool hasInitSection = false;  // EXT-X-MAP (fragmented MP4)

@@ -111,6 +111,19 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     return transfer.rangeEnded ? 0 : bytes;
 }
 
+// A host that cannot be reached, or that refuses the address: trying it
+// again would most likely bring the same.
+bool unreachableOrRefused(CURL* easy, CURLcode code, long status)
+{
+    if (status == 403 || status == 404 || status == 410)
+        return true;
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST)
+        return true;
+    curl_off_t connected = 0;  // microseconds until the connection stood; 0: it never did
+    return code == CURLE_OPERATION_TIMEDOUT &&
+           curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
+}
+
 // Keeps a small answer in memory and hands it over whole.
 class MemorySink final : public BodySink {
 public:
@@ -318,7 +331,7 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
                 curl_easy_getinfo(finished->easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
                 m_effective[job] = QUrl::fromEncoded(effective);
             if (!finished->sinkError.isEmpty() && !finished->rejected) {
-                m_failure = {job, finished->sinkError};
+                m_failure = {job, finished->sinkError, -1, true};
                 end = FetchEnd::Failed;
                 continue;
             }
@@ -343,11 +356,16 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
                 if (error.isEmpty())
                     continue;
                 if (!finished->sink->answerRejected()) {
-                    m_failure = {job, error};
+                    m_failure = {job, error, -1, true};
                     end = FetchEnd::Failed;
                     continue;
                 }
                 problem = error;
+            }
+            if (m_reserve && unreachableOrRefused(finished->easy, code, status)) {
+                m_failure = {job, problem};
+                end = FetchEnd::Failed;
+                continue;
             }
             // A server that is busy may say how long to wait (429, 503).
             curl_off_t retryAfter = 0;

@@ -106,6 +106,11 @@ public:
     // redirects: what relative addresses in its answer are resolved against.
     QUrl effectiveUrl(qsizetype job) const { return m_effective.value(job); }
 
+    // With a reserve copy to go on with, a host that cannot be reached or
+    // refuses the address (403, 404, 410) ends the run at once instead of
+    // being tried again.
+    void setReserveAvailable(bool available) { m_reserve = available; }
+
     // Any thread; also before or after run(): a later run() ends at once.
     void cancel();
     bool cancelled() const { return m_cancelled.load(); }
@@ -114,6 +119,7 @@ public:
         qsizetype job = -1;
         QString reason;  // "HTTP 404", a libcurl error, or what `done` returned
         qint64 tooLarge = -1;  // the job's maxBytes, when its answer was larger
+        bool local = false;    // a write on this machine failed: no other server would help
     };
     const Failure& failure() const { return m_failure; }
 
@@ -125,4 +131,5 @@ private:
     Failure m_failure;
     QList<QUrl> m_effective;
     std::function<void(const QUrl&, int)> m_waitListener;
+    bool m_reserve = false;
 };

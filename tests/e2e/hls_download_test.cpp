@@ -740,8 +740,9 @@ TEST_F(HlsHeadless, RedirectsAndABusyServerEndWhole)
         const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
         EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.endsWith(kComplete + u'\n')) << out.toStdString();
-        if (!c.said.isEmpty())
+        if (!c.said.isEmpty()) {
             EXPECT_TRUE(out.contains(c.said + u'\n')) << out.toStdString();
+        }
         EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
     }
     const QStringList asked = world.service.requests();
@@ -783,6 +784,67 @@ TEST_F(HlsHeadless, AnErrorPageInPlaceOfASegmentFails)
         // Tried as often as the settings say (3).
         EXPECT_EQ(world.service.requests().filter(u"GET /"_s + c.page + u' ').size(), 3);
     }
+}
+
+// A master playlist that lists each variant twice, a primary copy and a
+// reserve on another server: when the primary's playlist or a segment fails,
+// the download goes on with the reserve (said once) and ends whole; when
+// every copy fails, the line names each host's reason.
+TEST_F(HlsHeadless, AReserveCopyStandsInForAFailedPrimary)
+{
+    // One connection: the segments come in order, so which copy served which is known.
+    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("hls connections=1\n"));
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    const int total = HlsWorld::segmentCount(u"v1.m3u8"_s);
+    // The primary at the fake service: v1's playlist with its first two segments only.
+    world.service.putFile(u"primary/v1.m3u8"_s, test_env::readFile(www + u"v1.m3u8"_s));
+    for (const QString& name : {u"v1_000.ts"_s, u"v1_001.ts"_s})
+        world.service.putFile(u"primary/"_s + name, test_env::readFile(www + name));
+    const QString nginxHost = u"127.0.0.1:%1"_s.arg(world.nginx.httpPort());
+    const QString serviceHost = world.service.host();
+    const auto master = [&](const QString& name, const QString& primary, const QString& reserve) {
+        const QByteArray entry = "#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240,CODECS=\"avc1.42c00d\"\n";
+        test_env::writeFile(www + name, "#EXTM3U\n" + entry + primary.toUtf8() + '\n' + entry + reserve.toUtf8() + '\n');
+        return world.playlist(false, name);
+    };
+    const struct {
+        QString playlist;
+        int fromReserve;  // segments nginx served
+    } whole[] = {
+        {master(u"refused.m3u8"_s, u"http://127.0.0.1:1/hls/v1.m3u8"_s, u"v1.m3u8"_s), total},
+        {master(u"gone.m3u8"_s, world.service.url(u"primary/none.m3u8"_s), u"v1.m3u8"_s), total},
+        {master(u"half.m3u8"_s, world.service.url(u"primary/v1.m3u8"_s), u"v1.m3u8"_s), total - 2},
+    };
+    int n = 90;
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.playlist.toStdString());
+        const qsizetype logFrom = world.accessLogSize();
+        const QString id = videoId(n++);
+        world.service.putVideo(id, c.playlist, u"Copies"_s, kSeconds);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(120000));
+        const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+        EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(kComplete + u'\n')) << out.toStdString();
+        EXPECT_EQ(out.count(u"[HLS] Switched to the reserve copy on %1.\n"_s.arg(nginxHost)), 1) << out.toStdString();
+        EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+        EXPECT_EQ(segmentRequests(world.accessLog(logFrom), u"/hls/v1_"_s).size(), c.fromReserve)
+            << world.accessLog(logFrom).toStdString();
+    }
+
+    // Both copies gone: each host's reason.
+    const QString id = videoId(n++);
+    world.service.putVideo(
+        id, master(u"both-gone.m3u8"_s, world.service.url(u"primary/none.m3u8"_s), u"none.m3u8"_s), u"Copies"_s, kSeconds);
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForFinished(120000));
+    const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+    EXPECT_EQ(kovinta.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"[Error] The playlist %1 could not be read: %2: HTTP 404; %3: HTTP 404\n"_s.arg(
+        world.playlist(false, u"none.m3u8"_s), serviceHost, nginxHost)))
+        << out.toStdString();
 }
 
 TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)

@@ -1,4 +1,5 @@
 #include "download/hls_playlist.h"
+#include "download/variant_copies.h"
 
 #include "download/command_line.h"
 #include "download/hls_remux_command.h"
@@ -223,6 +224,60 @@ TEST(HlsPlaylist, GarbageAndUnsafeAddressesAreRefused)
         EXPECT_EQ(p.kind, HlsPlaylist::Kind::Invalid);
         EXPECT_FALSE(p.error.isEmpty());
     }
+}
+
+// A master that lists a variant twice, on two hosts, names one variant with a
+// reserve copy: the same picture and codecs at a rate within 10 %, or without
+// those attributes the same path elsewhere.
+TEST(HlsPlaylist, CopiesOfAVariantAreOneVariant)
+{
+    const struct {
+        const char* first;   // attributes and address of each entry
+        const char* second;
+        bool copies;
+    } cases[] = {
+        {"BANDWIDTH=1000000,RESOLUTION=640x360,CODECS=\"avc1\"\nhttps://a.cdn/v/1.m3u8",
+         "BANDWIDTH=1000000,RESOLUTION=640x360,CODECS=\"avc1\"\nhttps://b.cdn/x/1.m3u8", true},
+        {"BANDWIDTH=1000000,RESOLUTION=640x360\nhttps://a.cdn/v/1.m3u8",
+         "BANDWIDTH=1090000,RESOLUTION=640x360\nhttps://b.cdn/v/1.m3u8", true},
+        {"BANDWIDTH=1000000,RESOLUTION=640x360\nhttps://a.cdn/v/1.m3u8",
+         "BANDWIDTH=1200000,RESOLUTION=640x360\nhttps://b.cdn/v/1.m3u8", false},  // another rate
+        {"BANDWIDTH=1000000,RESOLUTION=640x360,CODECS=\"avc1\"\nhttps://a.cdn/v/1.m3u8",
+         "BANDWIDTH=1000000,RESOLUTION=640x360,CODECS=\"hvc1\"\nhttps://b.cdn/v/1.m3u8", false},
+        {"BANDWIDTH=1000000,RESOLUTION=640x360\nhttps://a.cdn/v/1.m3u8",
+         "BANDWIDTH=1000000,RESOLUTION=1280x720\nhttps://b.cdn/v/1.m3u8", false},
+        {"BANDWIDTH=1000000\nhttps://a.cdn/v/1.m3u8", "BANDWIDTH=2000000\nhttps://b.cdn/v/1.m3u8", true},
+        {"BANDWIDTH=1000000\nhttps://a.cdn/v/1.m3u8", "BANDWIDTH=1000000\nhttps://b.cdn/v/2.m3u8", false},
+        {"BANDWIDTH=1000000\nhttps://a.cdn/v/1.m3u8", "BANDWIDTH=1000000\nhttps://a.cdn/v/1.m3u8?x", false},
+        {"BANDWIDTH=9223372036854775807,RESOLUTION=1x1\nhttps://a.cdn/1.m3u8",
+         "BANDWIDTH=-9223372036854775807,RESOLUTION=1x1\nhttps://b.cdn/1.m3u8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        const HlsPlaylist p = parseHlsPlaylist(QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:") + c.first +
+                                                   "\n#EXT-X-STREAM-INF:" + c.second + "\n",
+                                               kBase);
+        ASSERT_EQ(p.kind, HlsPlaylist::Kind::Master) << p.error.toStdString();
+        ASSERT_EQ(p.variants.size(), c.copies ? 1 : 2);
+        if (c.copies) {
+            const QString reserve = QString::fromLatin1(c.second).section(u'\n', 1);
+            EXPECT_EQ(p.variants[0].copies, QList<QUrl>{QUrl(reserve)});
+            EXPECT_EQ(p.variants[0].url, QUrl(QString::fromLatin1(c.first).section(u'\n', 1)));
+        }
+    }
+}
+
+TEST(VariantCopies, MovesOnUntilNoneIsLeftAndNamesEachHostsReason)
+{
+    VariantCopies copies({QUrl(u"https://a.cdn/1.m3u8"_s), QUrl(u"http://127.0.0.1:8080/1.m3u8"_s)});
+    EXPECT_EQ(copies.host(), u"a.cdn"_s);
+    EXPECT_TRUE(copies.hasReserve());
+    EXPECT_EQ(copies.reasons(u"HTTP 403"_s), u"HTTP 403"_s);
+    EXPECT_TRUE(copies.moveOn(u"HTTP 403"_s));
+    EXPECT_EQ(copies.playlist(), QUrl(u"http://127.0.0.1:8080/1.m3u8"_s));
+    EXPECT_FALSE(copies.hasReserve());
+    EXPECT_FALSE(copies.moveOn(u"HTTP 404"_s));
+    EXPECT_EQ(copies.reasons(u"HTTP 404"_s), u"a.cdn: HTTP 403; 127.0.0.1:8080: HTTP 404"_s);
 }
 
 TEST(HlsPlaylist, TheDigestNamesTheSegmentListNotThePlaylistsAddress)

@@ -142,8 +142,9 @@ TEST(SegmentFile, WhatIsNotMediaIsRejected)
                 error = file.finish();
             EXPECT_EQ(error.isEmpty(), c.media) << error.toStdString();
             EXPECT_EQ(file.answerRejected(), !c.media);
-            if (!c.media)
+            if (!c.media) {
                 EXPECT_TRUE(error.startsWith(u"not a media segment ("_s)) << error.toStdString();
+            }
         }
         EXPECT_EQ(QFileInfo::exists(path), c.media);
         QFile::remove(path);
