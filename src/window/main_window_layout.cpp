@@ -463,8 +463,8 @@ void Tfrm_main::Create_controls()
     bold.setBold(true);
     lbl_about->setFont(bold);
     lbl_lnk_desc = named<QLabel>("lbl_lnk_desc",
-                                 QStringLiteral("GUI-frontend for downloading HTTP and RTMP links from RuTube. "
-                                                "Thanks to everyone who tests it and reports what breaks."),
+                                 QStringLiteral("GUI-frontend for downloading RuTube videos: video pages and lists of "
+                                                "videos (HLS), HTTP and RTMP links. Thanks to everyone who tests it and reports what breaks."),
                                  ts_about);
     lbl_lnk_desc->setWordWrap(true);
     mmo_about = named<QPlainTextEdit>("mmo_about", ts_about);

@@ -544,7 +544,7 @@ TEST_F(SettingsPages, TheAboutPageNamesTheProgramAndTheVersionOfTheInstalledTool
     clickButton("btngrp_about");
     EXPECT_EQ(window->lbl_about->text(), QStringLiteral("Kovinta 0.1.9b"));
     EXPECT_TRUE(window->lbl_lnk_desc->text().startsWith(
-        QStringLiteral("GUI-frontend for downloading HTTP and RTMP links from RuTube. ")));
+        QStringLiteral("GUI-frontend for downloading RuTube videos: video pages and lists of videos (HLS), HTTP and RTMP links. ")));
     probe = window->findChild<QProcess*>(QStringLiteral("probe_wget"));
     ASSERT_NE(probe, nullptr);
     QSignalSpy answered(probe, &QProcess::finished);
