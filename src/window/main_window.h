@@ -405,10 +405,15 @@ public:
     void app_events1Restore();
     void chk_topmostClick();
     // A balloon at the tray icon, while the window is hidden only.
-    void Show_balloon(Msg text, QSystemTrayIcon::MessageIcon icon);
+    void Show_balloon(const QString& text, QSystemTrayIcon::MessageIcon icon);
+    // The balloon of a completed download: the file's name.
+    void Report_hidden_completion();
     // A download (or an automatic download's request) that failed while the
-    // window was hidden would otherwise go unseen.
+    // window was hidden would otherwise go unseen: the file's name and the
+    // first error logged for it, without its tag.
     void Report_hidden_failure();
+    // A new request: what the balloons say starts over.
+    void Begin_report(const QString& link);
 
     void Register_clipboard_viewer();    // start-up
     void Unregister_clipboard_viewer();  // shutdown
@@ -437,6 +442,12 @@ private:
     void Window_state_changed(Qt::WindowStates oldState);
     void Centre_on_screen();
     bool m_placed = false;  // centred when first shown
+    // What the balloon of the request under way names.
+    struct {
+        QString link;
+        QString file;    // the file it writes, once chosen
+        QString reason;  // the first error logged since it began, untagged
+    } m_report;
     void Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text);
     // The title lookup of `link` (its track-info page, or the video information
     // of today's video links); nothing when the link names no id.

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ protected:
         QString text;
         QSystemTrayIcon::MessageIcon icon;
         bool operator==(const Balloon&) const = default;
+        friend void PrintTo(const Balloon& b, std::ostream* os)
+        {
+            *os << '{' << b.title.toStdString() << " | " << b.text.toStdString() << " | " << b.icon << '}';
+        }
     };
     std::vector<Balloon> balloons;
 };
