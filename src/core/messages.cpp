@@ -87,6 +87,8 @@ constexpr Entry kCatalogue[] = {
     {Msg::BalloonFailedNoName, u"Download failed", u"Закачка не удалась"},
     {Msg::LinkCut, u"[Warning] The link was cut to %1 characters: the link field holds no more.",
      u"[Уведомление] Ссылка обрезана до %1 символов: больше поле ссылки не вмещает."},
+    {Msg::OpenFailed, u"[Error] Could not open %1: the desktop has no program for it.",
+     u"[Ошибка] Не удалось открыть %1: на рабочем столе нет программы для него."},
     {Msg::NameLog, u"Log", u"Журнал"},
     {Msg::NameProgress, u"Progress", u"Ход закачки"},
     {Msg::NameDownloaded, u"Downloaded", u"Скачано"},

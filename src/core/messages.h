@@ -58,6 +58,7 @@ enum class Msg {
     BalloonFailed,         // %1 = the file's name (or the link while it has none)
     BalloonFailedNoName,   // ... with neither
     LinkCut,               // %1 = the link field's limit in characters
+    OpenFailed,            // %1 = the folder or file the desktop could not open
     // Names that screen readers announce for controls whose caption says too
     // little (the others are named by their caption or their label).
     NameLog,

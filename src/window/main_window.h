@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ struct DesktopPeers {
     std::function<bool()> trayAvailable = {};  // a tray host on the desktop now
     // Shows a balloon at the tray icon (title, text, kind).
     std::function<void(const QString&, const QString&, QSystemTrayIcon::MessageIcon)> balloon = {};
+    // Opens a folder or a file with the desktop's program for it; false when
+    // none could be started.
+    std::function<bool(const QUrl&)> openUrl = {};
 };
 
 // The program's one window. Its controls keep the names the rest of the program
@@ -137,7 +141,10 @@ public:
 
     // The track id + ".flv"; empty (and the error logged) when the link holds none.
     QString Decide_naming(const QString& link);
+    // The folder, or the file, opened with the desktop's program for it; when
+    // there is none, the log says so.
     void Open_folder(const QString& folder);
+    void Open_file(const QString& file);
     void Load_save_history();
     // true: the save-file dialog; false: the folder browser. Both are shown without
     // blocking; the choice lands in edt_savename when the user confirms.
