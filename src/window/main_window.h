@@ -604,6 +604,10 @@ protected:
     // text as their name (the label is their buddy).
     void Name_controls();
     void Name_status_panels();
+    // The Main page's spin boxes, set from the settings: at start-up and when
+    // the page is shown.
+    void Show_spin_box_values();
+    void Name_tab_scroll_buttons();
 
 private:
     void Create_controls();  // the layout, in main_window_layout.cpp

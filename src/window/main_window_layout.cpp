@@ -345,6 +345,9 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(lbl_download_timeout);
     timeoutRow->addWidget(se_timeout);
     timeoutRow->addWidget(lbl_timeout_sec);
+    // "sec." ends one setting and "Video:" begins the next: a gap wider than
+    // the one between a label and its box tells them apart.
+    timeoutRow->addSpacing(6);
     timeoutRow->addWidget(lbl_download_tries);
     timeoutRow->addWidget(se_download_tries);
     // The video quality shares the time-out's row: one more row does not fit

@@ -231,6 +231,45 @@ TEST_F(SettingsPages, TheTimeoutIsStoredAsTypedAndAnEmptyFieldGivesItsMinimum)
     EXPECT_EQ(int{AppSettings.timeout}, 0);
 }
 
+// A screen reader reads the boxes before the Settings tab is ever opened.
+TEST_F(SettingsPages, SpinBoxesShowTheirValuesBeforeTheirPageIsFirstShown)
+{
+    const struct {
+        QByteArray ini;
+        int timeout;
+        int connections;
+    } cases[] = {{"", 60, 4}, {"[Main]\ntimeout=42\nhls connections=7\n", 42, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
+        writeIni(c.ini);
+        open();
+        EXPECT_EQ(window->se_timeout->value(), c.timeout);
+        EXPECT_EQ(window->se_hls_connections->value(), c.connections);
+        EXPECT_EQ(int{AppSettings.timeout}, c.timeout);
+        shutDown();
+    }
+}
+
+// "sec." and the next setting's label do not run together, in either language.
+TEST_F(SettingsPages, TheTimeoutsUnitStandsApartFromTheNextLabel)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeIni("[Main]\nlanguage=" + QByteArray::number(language) + "\n");
+        openShown();
+        openSettings();
+        const QRect sec = window->lbl_timeout_sec->geometry();
+        const QRect video = window->lbl_video_quality->geometry();
+        ASSERT_TRUE(window->lbl_timeout_sec->isVisible() && window->lbl_video_quality->isVisible());
+        const int gap = video.left() - sec.right() - 1;
+        // Wider than the gap between a label and its box, and at least a blank.
+        const int labelToBox = window->se_timeout->geometry().left() - window->lbl_download_timeout->geometry().right() - 1;
+        EXPECT_GT(gap, labelToBox);
+        EXPECT_GE(gap, window->lbl_timeout_sec->fontMetrics().horizontalAdvance(u' '));
+        shutDown();
+    }
+}
+
 TEST_F(SettingsPages, HlsConnectionsShowTheFilesNumberAndAreStoredAsTypedWithin1To16)
 {
     writeIni("[Main]\nhls connections=7\n");
