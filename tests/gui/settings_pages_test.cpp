@@ -21,12 +21,16 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -836,6 +840,52 @@ TEST_F(SettingsPages, EveryPageFitsTheWindowAtItsDefaultSize)
                 const QString file = pictures + QLatin1Char('/') + page->objectName() +
                                      QLatin1String(language.suffix) + QStringLiteral(".png");
                 EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            }
+        }
+        shutDown();
+    }
+}
+
+// At the window's smallest size every label, drop-down and button of every page
+// shows its whole text, in English and in Russian.
+TEST_F(SettingsPages, NoControlIsCutAtTheWindowsMinimumSizeInEitherLanguage)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeIni("[Main]\nlanguage=" + QByteArray::number(language) + "\n");
+        openShown();
+        window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto check = [&](QWidget* page) {
+            page->layout()->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                const auto* label = qobject_cast<QLabel*>(w);
+                const bool control = (label && !label->wordWrap()) || qobject_cast<QComboBox*>(w) ||
+                                     qobject_cast<QAbstractButton*>(w);
+                if (!control || qobject_cast<QTabBar*>(w->parentWidget()))
+                    continue;
+                // A push button's hint holds the style's least width of a
+                // button; a narrow one ("...") is cut only when its text is.
+                int needed = w->sizeHint().width();
+                if (const auto* button = qobject_cast<QPushButton*>(w))
+                    needed = std::min(needed, button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) +
+                                                  2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin));
+                EXPECT_GE(w->width(), needed) << page->objectName().toStdString() << ": " << w->objectName().toStdString()
+                                              << " " << w->metaObject()->className();
+            }
+        };
+        for (int tab = 0; tab < window->pgc->count(); ++tab) {
+            window->pgc->setCurrentIndex(tab);
+            if (window->pgc->currentWidget() == window->ts_settings) {
+                for (int page = 0; page < window->pgc_settings->count(); ++page) {
+                    window->pgc_settings->setCurrentIndex(page);
+                    check(window->pgc_settings->currentWidget());
+                }
+            } else {
+                check(window->pgc->currentWidget());
             }
         }
         shutDown();
