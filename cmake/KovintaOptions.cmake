@@ -25,3 +25,15 @@ if(KOVINTA_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(kovinta_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The person or team behind the Debian package: its Maintainer field, the
+# changelog's sign-off and the copyright file's contact. A packager sets their
+# own ("-DKOVINTA_MAINTAINER=Name <mail@example.org>").
+set(KOVINTA_MAINTAINER "Kovinta developers <kovinta@users.noreply.github.com>"
+  CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+# Debian's checker refuses a local or malformed address; say so at configure time.
+if(NOT KOVINTA_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ .]+>$"
+   OR KOVINTA_MAINTAINER MATCHES "@(localhost|localdomain)")
+  message(FATAL_ERROR "KOVINTA_MAINTAINER must read \"Name <user@host.domain>\" with a real mail host, "
+    "not \"${KOVINTA_MAINTAINER}\"")
+endif()

@@ -6,7 +6,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovinta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kovinta")
-set(CPACK_PACKAGE_CONTACT "Kovinta developers <kovinta@localhost>")
+set(CPACK_PACKAGE_CONTACT "${KOVINTA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KOVINTA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "save RuTube videos copied from anywhere on the desktop")
 # The control file's synopsis is the summary; this is the text below it.
 set(CPACK_PACKAGE_DESCRIPTION

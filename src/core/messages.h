@@ -21,7 +21,7 @@ enum class Msg {
     DownloadFailed,        // %1 = the tool's exit code
     UnableToKill,
     BalloonTitle,          // same in both languages
-    BalloonComplete,
+    BalloonComplete,       // %1 = the saved file's name
     ToolDoesNotExist,      // %1 = the command line
     WgetCannotUseSocks,
     LogCopied,
@@ -55,8 +55,10 @@ enum class Msg {
     PasswordKeyUnusable,   // %1 = the key file
     HlsIncomplete,         // %1 = the length saved, %2 = the video's length (h:mm:ss)
     // Said while the window is hidden, and typed links.
-    BalloonFailed,
+    BalloonFailed,         // %1 = the file's name (or the link while it has none)
+    BalloonFailedNoName,   // ... with neither
     LinkCut,               // %1 = the link field's limit in characters
+    OpenFailed,            // %1 = the folder or file the desktop could not open
     // Names that screen readers announce for controls whose caption says too
     // little (the others are named by their caption or their label).
     NameLog,

@@ -115,6 +115,30 @@ std::uint32_t defaultAnsiCodePage(std::uint32_t lcid)
     return locale ? locale->ansiCodePage : 0;
 }
 
+std::optional<QString> nativeLanguageName(std::uint32_t lcid)
+{
+    // By primary language (the LCID's low ten bits): every country's English
+    // reads "English".
+    static const struct {
+        std::uint32_t primary;
+        const char16_t* name;
+    } kNative[] = {
+        {0x02, u"Български"}, {0x04, u"中文"},     {0x05, u"Čeština"},   {0x07, u"Deutsch"},
+        {0x09, u"English"},   {0x0a, u"Español"},  {0x0c, u"Français"},  {0x0e, u"Magyar"},
+        {0x10, u"Italiano"},  {0x11, u"日本語"},   {0x12, u"한국어"},    {0x13, u"Nederlands"},
+        {0x15, u"Polski"},    {0x16, u"Português"}, {0x19, u"Русский"},  {0x1a, u"Hrvatski"},
+        {0x1b, u"Slovenčina"}, {0x1f, u"Türkçe"},  {0x22, u"Українська"}, {0x23, u"Беларуская"},
+        {0x25, u"Eesti"},     {0x26, u"Latviešu"}, {0x27, u"Lietuvių"},  {0x2b, u"Հայերեն"},
+        {0x37, u"ქართული"},   {0x3f, u"Қазақ тілі"},
+    };
+    if (!find(lcid))
+        return std::nullopt;
+    for (const auto& entry : kNative)
+        if (entry.primary == (lcid & 0x3ffu))
+            return QString::fromUtf16(entry.name);
+    return std::nullopt;
+}
+
 std::optional<QString> localeName(std::uint32_t lcid)
 {
     const Locale* locale = find(lcid);

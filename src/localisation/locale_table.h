@@ -15,3 +15,8 @@ std::uint32_t defaultAnsiCodePage(std::uint32_t lcid);
 
 // The locale's full name, such as "Russian (Russia)"; nothing for an unknown LCID.
 std::optional<QString> localeName(std::uint32_t lcid);
+
+// The name of the LCID's language in that language, as a reader of it looks for
+// it in a language box ("English", "Русский"); nothing for a language the
+// table does not name so (a language box falls back on localeName()).
+std::optional<QString> nativeLanguageName(std::uint32_t lcid);

@@ -77,6 +77,9 @@ constexpr ToolkitText kTexts[] = {
     {65501, "QFileSystemModel", "Size"},
     {65502, "QFileSystemModel", "Type"},
     {65503, "QFileSystemModel", "Date Modified"},
+    // The scroll buttons of a tab bar too narrow for its tabs.
+    {65510, "QTabBar", "Scroll Left"},
+    {65511, "QTabBar", "Scroll Right"},
 };
 
 static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts),

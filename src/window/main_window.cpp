@@ -115,6 +115,8 @@ void Tfrm_main::FormCreate()
 
     Load_language();
     Name_controls();
+    // A screen reader reads the spin boxes before their page is first shown.
+    Show_spin_box_values();
 
     setWindowTitle(Text(Msg::WindowCaption));
     // The language file's caption of the tray item is "Show" whatever the window

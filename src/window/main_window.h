@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ struct DesktopPeers {
     std::function<bool()> trayAvailable = {};  // a tray host on the desktop now
     // Shows a balloon at the tray icon (title, text, kind).
     std::function<void(const QString&, const QString&, QSystemTrayIcon::MessageIcon)> balloon = {};
+    // Opens a folder or a file with the desktop's program for it; false when
+    // none could be started.
+    std::function<bool(const QUrl&)> openUrl = {};
 };
 
 // The program's one window. Its controls keep the names the rest of the program
@@ -137,7 +141,10 @@ public:
 
     // The track id + ".flv"; empty (and the error logged) when the link holds none.
     QString Decide_naming(const QString& link);
+    // The folder, or the file, opened with the desktop's program for it; when
+    // there is none, the log says so.
     void Open_folder(const QString& folder);
+    void Open_file(const QString& file);
     void Load_save_history();
     // true: the save-file dialog; false: the folder browser. Both are shown without
     // blocking; the choice lands in edt_savename when the user confirms.
@@ -405,10 +412,15 @@ public:
     void app_events1Restore();
     void chk_topmostClick();
     // A balloon at the tray icon, while the window is hidden only.
-    void Show_balloon(Msg text, QSystemTrayIcon::MessageIcon icon);
+    void Show_balloon(const QString& text, QSystemTrayIcon::MessageIcon icon);
+    // The balloon of a completed download: the file's name.
+    void Report_hidden_completion();
     // A download (or an automatic download's request) that failed while the
-    // window was hidden would otherwise go unseen.
+    // window was hidden would otherwise go unseen: the file's name and the
+    // first error logged for it, without its tag.
     void Report_hidden_failure();
+    // A new request: what the balloons say starts over.
+    void Begin_report(const QString& link);
 
     void Register_clipboard_viewer();    // start-up
     void Unregister_clipboard_viewer();  // shutdown
@@ -437,6 +449,12 @@ private:
     void Window_state_changed(Qt::WindowStates oldState);
     void Centre_on_screen();
     bool m_placed = false;  // centred when first shown
+    // What the balloon of the request under way names.
+    struct {
+        QString link;
+        QString file;    // the file it writes, once chosen
+        QString reason;  // the first error logged since it began, untagged
+    } m_report;
     void Lookup_delivered(TThreadGetName* lookup, const QByteArray& page_text);
     // The title lookup of `link` (its track-info page, or the video information
     // of today's video links); nothing when the link names no id.
@@ -586,6 +604,10 @@ protected:
     // text as their name (the label is their buddy).
     void Name_controls();
     void Name_status_panels();
+    // The Main page's spin boxes, set from the settings: at start-up and when
+    // the page is shown.
+    void Show_spin_box_values();
+    void Name_tab_scroll_buttons();
 
 private:
     void Create_controls();  // the layout, in main_window_layout.cpp

@@ -5,10 +5,13 @@
 #include "window/main_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
 
 void Tfrm_main::Name_controls()
 {
@@ -25,7 +28,24 @@ void Tfrm_main::Name_controls()
     btn_browse->setAccessibleName(Text(Msg::NameBrowse));
     cb_lng->setAccessibleName(Text(Msg::NameLanguage));
     mmo_about->setAccessibleName(Text(Msg::NameCredits));
+    Name_tab_scroll_buttons();
     Name_status_panels();
+}
+
+void Tfrm_main::Name_tab_scroll_buttons()
+{
+    // A tab bar names its scroll buttons once, when it is made, in the language
+    // of that moment; they follow a switch only when named again here, through
+    // the toolkit's translation (the language file's strings).
+    for (QTabBar* bar : findChildren<QTabBar*>()) {
+        for (QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+            const Qt::ArrowType arrow = button->arrowType();
+            if (arrow == Qt::LeftArrow || arrow == Qt::UpArrow)
+                button->setAccessibleName(QCoreApplication::translate("QTabBar", "Scroll Left"));
+            else if (arrow == Qt::RightArrow || arrow == Qt::DownArrow)
+                button->setAccessibleName(QCoreApplication::translate("QTabBar", "Scroll Right"));
+        }
+    }
 }
 
 void Tfrm_main::Name_status_panels()

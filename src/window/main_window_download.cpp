@@ -93,7 +93,7 @@ void Tfrm_main::doscomTerminated(quint32 ExitCode)
 void Tfrm_main::Download_ended(DownloadOutcome outcome)
 {
     if (outcome == DownloadOutcome::Complete) {
-        Show_balloon(Msg::BalloonComplete, QSystemTrayIcon::Information);
+        Report_hidden_completion();
         // The next download proposes the same folder, without a file name.
         edt_savename->setEditText(directoryPart(edt_savename->currentText()));
     } else if (outcome == DownloadOutcome::Failed) {

@@ -17,7 +17,9 @@ constexpr std::uint32_t kRussian = 1049;
 bool Add_language(std::uint32_t lcid, QObject* userData)
 {
     if (auto* window = qobject_cast<Tfrm_main*>(userData))
-        window->cb_lng->addItem(localeName(lcid).value_or(QStringLiteral("<unknown>")), QVariant::fromValue(lcid));
+        window->cb_lng->addItem(
+            nativeLanguageName(lcid).value_or(localeName(lcid).value_or(QStringLiteral("<unknown>"))),
+            QVariant::fromValue(lcid));
     return true;
 }
 

@@ -345,6 +345,9 @@ void Tfrm_main::Create_controls()
     timeoutRow->addWidget(lbl_download_timeout);
     timeoutRow->addWidget(se_timeout);
     timeoutRow->addWidget(lbl_timeout_sec);
+    // "sec." ends one setting and "Video:" begins the next: a gap wider than
+    // the one between a label and its box tells them apart.
+    timeoutRow->addSpacing(6);
     timeoutRow->addWidget(lbl_download_tries);
     timeoutRow->addWidget(se_download_tries);
     // The video quality shares the time-out's row: one more row does not fit
@@ -463,8 +466,8 @@ void Tfrm_main::Create_controls()
     bold.setBold(true);
     lbl_about->setFont(bold);
     lbl_lnk_desc = named<QLabel>("lbl_lnk_desc",
-                                 QStringLiteral("GUI-frontend for downloading HTTP and RTMP links from RuTube. "
-                                                "Thanks to everyone who tests it and reports what breaks."),
+                                 QStringLiteral("GUI-frontend for downloading RuTube videos: video pages and lists of "
+                                                "videos (HLS), HTTP and RTMP links. Thanks to everyone who tests it and reports what breaks."),
                                  ts_about);
     lbl_lnk_desc->setWordWrap(true);
     mmo_about = named<QPlainTextEdit>("mmo_about", ts_about);

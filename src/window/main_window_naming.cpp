@@ -72,7 +72,17 @@ QString Tfrm_main::Decide_naming(const QString& link)
 
 void Tfrm_main::Open_folder(const QString& folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    Open_file(folder);
+}
+
+void Tfrm_main::Open_file(const QString& file)
+{
+    const QUrl url = QUrl::fromLocalFile(file);
+    const bool opened = m_options.desktop.openUrl ? m_options.desktop.openUrl(url) : QDesktopServices::openUrl(url);
+    // Without xdg-open (or a desktop's own opener) Qt only writes a warning to
+    // standard error, which a tray program's user never sees.
+    if (!opened)
+        Log(Text(Msg::OpenFailed).arg(file));
 }
 
 void Tfrm_main::Load_save_history()

@@ -248,6 +248,7 @@ void Tfrm_main::Start_queue()
         // Cut off when the program ended: into its own file again, from its
         // partial where the tool can go on; otherwise the Download button's request.
         if (entry.interrupted && QFileInfo::exists(partialPathOf(entry.file))) {
+            Begin_report(entry.link);
             end = engine->resume(entry.link, entry.file, *LinkPatternTable);
             if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
                 Set_busy_buttons(true);

@@ -55,6 +55,7 @@ void Tfrm_main::btn_downloadClick()
 
 Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QString& save_name)
 {
+    Begin_report(link);
     const RequestEnd end = engine->request(link, save_name, *LinkPatternTable, programFolder().saveDir);
     if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
         Set_busy_buttons(true);

@@ -128,9 +128,7 @@ void Tfrm_main::ts_mainShow()
     chk_autodownload->setChecked(AppSettings.auto_start_downloading);
     chk_queue_links->setChecked(AppSettings.queue_links);
     chk_save_subtitles->setChecked(AppSettings.save_subtitles);
-    se_timeout->setValue(AppSettings.timeout);
-    se_download_tries->setValue(AppSettings.tries);
-    se_hls_connections->setValue(AppSettings.hls_connections);
+    Show_spin_box_values();
     // A height written into the file by hand is shown as an item of its own,
     // not replaced by the nearest item: showing the page changes no setting.
     int quality = cmb_video_quality->findData(int{AppSettings.video_quality});
@@ -139,6 +137,13 @@ void Tfrm_main::ts_mainShow()
         quality = cmb_video_quality->count() - 1;
     }
     cmb_video_quality->setCurrentIndex(quality);
+}
+
+void Tfrm_main::Show_spin_box_values()
+{
+    se_timeout->setValue(AppSettings.timeout);
+    se_download_tries->setValue(AppSettings.tries);
+    se_hls_connections->setValue(AppSettings.hls_connections);
 }
 
 void Tfrm_main::ts_httpShow()

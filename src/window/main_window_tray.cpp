@@ -2,7 +2,11 @@
 // tray, minimising into it, its menu, hint and animation, "Always on top".
 #include "window/main_window.h"
 
+#include "core/log_text.h"
+#include "core/logger.h"
 #include "core/run_state.h"
+#include "download/download_engine.h"
+#include "naming/file_names.h"
 #include "settings/app_settings.h"
 #include "core/desktop_clock.h"
 #include "window/image_list.h"
@@ -40,6 +44,14 @@ void Tfrm_main::Connect_desktop_handlers()
     connect(cb_lng, &QComboBox::activated, this, [this] {
         Set_window_hidden(RunState.window_hidden);
         tray_mainMouseMove();
+    });
+
+    // What the balloons name: the file a request writes and the first error
+    // logged for it.
+    connect(engine, &DownloadEngine::targetChosen, this, [this](const QString& file) { m_report.file = file; });
+    connect(logger, &Logger::line, this, [this](const QString& line) {
+        if (m_report.reason.isEmpty())
+            m_report.reason = errorReason(line);
     });
 
     Connect_title_lookup_handlers();
@@ -102,20 +114,38 @@ void Tfrm_main::ShowHide()
     }
 }
 
-void Tfrm_main::Show_balloon(Msg text, QSystemTrayIcon::MessageIcon icon)
+void Tfrm_main::Show_balloon(const QString& text, QSystemTrayIcon::MessageIcon icon)
 {
     if (!RunState.window_hidden)
         return;
     const QString title = Text(Msg::BalloonTitle);
     if (m_options.desktop.balloon)
-        m_options.desktop.balloon(title, Text(text), icon);
+        m_options.desktop.balloon(title, text, icon);
     else
-        tray_main->showMessage(title, Text(text), icon, 10000);
+        tray_main->showMessage(title, text, icon, 10000);
+}
+
+void Tfrm_main::Begin_report(const QString& link)
+{
+    m_report = {};
+    m_report.link = trimBlanksAndControls(link);
+}
+
+void Tfrm_main::Report_hidden_completion()
+{
+    const QString name = fileNamePart(m_report.file);
+    Show_balloon(Text(Msg::BalloonComplete).arg(name.isEmpty() ? m_report.link : name),
+                 QSystemTrayIcon::Information);
 }
 
 void Tfrm_main::Report_hidden_failure()
 {
-    Show_balloon(Msg::BalloonFailed, QSystemTrayIcon::Warning);
+    const QString file = fileNamePart(m_report.file);
+    const QString name = file.isEmpty() ? m_report.link : file;
+    QString text = name.isEmpty() ? Text(Msg::BalloonFailedNoName) : Text(Msg::BalloonFailed).arg(name);
+    if (!m_report.reason.isEmpty())
+        text += QLatin1Char('\n') + m_report.reason;
+    Show_balloon(text, QSystemTrayIcon::Warning);
 }
 
 void Tfrm_main::tray_mainClick()
@@ -138,7 +168,9 @@ void Tfrm_main::Show_on_request()
 
 void Tfrm_main::tray_mainBalloonHintClick()
 {
-    ShowHide();
+    // A balloon points at the window: a click brings it, never takes it away
+    // (the window may have been shown since the balloon came up).
+    Show_on_request();
 }
 
 void Tfrm_main::Window_state_changed(Qt::WindowStates oldState)

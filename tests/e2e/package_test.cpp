@@ -1,8 +1,8 @@
 // The Debian package as a user gets it: cpack builds it from this build tree,
 // dpkg-deb reads its control file, `dpkg -x` unpacks it into a scratch root, and
 // the unpacked kovinta runs there: --version, and a headless download from the
-// fake service and nginx on 127.0.0.1. Skipped, with the reason, where dpkg-dev
-// or a peer is missing.
+// fake service and nginx on 127.0.0.1; Debian's checker (lintian) reads the
+// package. Skipped, with the reason, where dpkg-dev, lintian or a peer is missing.
 #include "kovinta_process.h"
 #include "qstring_printing.h"
 #include "service_world.h"
@@ -50,23 +50,48 @@ QString packagingMissing()
     return {};
 }
 
+// The package, built once for every test of the suite.
+class DebianPackage : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason = packagingMissing();
+        if (!skipReason.isEmpty())
+            return;
+        scratch = test_env::freshDir(u"package"_s);
+        const ToolRun packed = run(QStringLiteral(KOVINTA_CPACK),
+                                   {u"-G"_s, u"DEB"_s, u"--config"_s,
+                                    QStringLiteral(KOVINTA_BINARY_DIR "/CPackConfig.cmake"), u"-B"_s,
+                                    scratch + u"/out"_s},
+                                   300000);
+        arch = run(u"dpkg"_s, {u"--print-architecture"_s}).out.trimmed();
+        deb = scratch + u"/out/kovinta_%1_%2.deb"_s.arg(QStringLiteral(KOVINTA_VERSION), arch);
+        if (packed.code != 0)
+            buildError = packed.out;
+        else if (!QFile::exists(deb))
+            buildError = u"no "_s + deb + u" among: "_s + QDir(scratch + u"/out"_s).entryList().join(u' ');
+    }
+
+    void SetUp() override
+    {
+        if (!skipReason.isEmpty())
+            GTEST_SKIP() << skipReason.toStdString();
+        ASSERT_TRUE(buildError.isEmpty()) << buildError.toStdString();
+    }
+
+    static inline QString skipReason;
+    static inline QString buildError;
+    static inline QString scratch;
+    static inline QString arch;
+    static inline QString deb;
+};
+
 }  // namespace
 
-TEST(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
+TEST_F(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
 {
-    for (const QString& reason : {packagingMissing(), ServiceWorld::missingReason()})
-        if (!reason.isEmpty())
-            GTEST_SKIP() << reason.toStdString();
-
-    const QString scratch = test_env::freshDir(u"package"_s);
-    const ToolRun packed = run(QStringLiteral(KOVINTA_CPACK),
-                           {u"-G"_s, u"DEB"_s, u"--config"_s, QStringLiteral(KOVINTA_BINARY_DIR "/CPackConfig.cmake"),
-                            u"-B"_s, scratch + u"/out"_s},
-                           300000);
-    ASSERT_EQ(packed.code, 0) << packed.out.toStdString();
-    const QString arch = run(u"dpkg"_s, {u"--print-architecture"_s}).out.trimmed();
-    const QString deb = scratch + u"/out/kovinta_%1_%2.deb"_s.arg(QStringLiteral(KOVINTA_VERSION), arch);
-    ASSERT_TRUE(QFile::exists(deb)) << QDir(scratch + u"/out"_s).entryList().join(u' ').toStdString();
+    if (const QString reason = ServiceWorld::missingReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
 
     // The control file: the libraries found by shlibdeps, the tools recommended.
     const auto field = [&](const char* name) {
@@ -80,6 +105,7 @@ TEST(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
                                 "libwayland-client0"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " not in: " << depends.toStdString();
     EXPECT_EQ(field("Recommends"), u"wget, rtmpdump, ffmpeg, qt6-wayland"_s);
+    EXPECT_EQ(field("Maintainer"), QStringLiteral(KOVINTA_MAINTAINER));
 
     const QString root = scratch + u"/root"_s;
     const ToolRun unpacked = run(u"dpkg"_s, {u"-x"_s, deb, root});
@@ -87,7 +113,8 @@ TEST(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
     for (const char* file : {"usr/bin/kovinta", "usr/share/applications/kovinta.desktop",
                              "usr/share/icons/hicolor/scalable/apps/kovinta.svg",
                              "usr/share/metainfo/io.github.kovinta.Kovinta.metainfo.xml",
-                             "usr/share/man/man1/kovinta.1", "usr/share/kovinta/languages.lng",
+                             "usr/share/man/man1/kovinta.1.gz", "usr/share/doc/kovinta/copyright",
+                             "usr/share/doc/kovinta/changelog.gz", "usr/share/kovinta/languages.lng",
                              "usr/share/kovinta/regexp.txt"})
         EXPECT_TRUE(QFile::exists(root + u'/' + QLatin1String(file))) << file;
     const QString kovinta = root + u"/usr/bin/kovinta"_s;
@@ -116,4 +143,20 @@ TEST(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
     EXPECT_TRUE(download.out.contains(u"[*] Download complete."_s)) << download.out.toStdString();
     EXPECT_TRUE(test_env::readFile(saveDir + id + u".flv"_s) == media);
     world.stop();
+}
+
+// Debian's checker finds no error and no warning; its notes (I:, P:) may stay.
+TEST_F(DebianPackage, LintianFindsNoErrorAndNoWarning)
+{
+    if (QStandardPaths::findExecutable(u"lintian"_s).isEmpty())
+        GTEST_SKIP() << "not installed: lintian (Debian package lintian)";
+    const ToolRun checked = run(u"lintian"_s, {u"--tag-display-limit=0"_s, deb}, 300000);
+    QStringList complaints;
+    for (const QString& line : checked.out.split(u'\n'))
+        if (line.startsWith(u"E: "_s) || line.startsWith(u"W: "_s))
+            complaints << line;
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(u'\n').toStdString();
+    // It ran and read the package: exit status 0, or 2 for a tag it only notes.
+    EXPECT_FALSE(checked.out.startsWith(u"did not finish"_s)) << checked.out.toStdString();
+    EXPECT_TRUE(checked.code == 0 || checked.code == 2) << checked.code << ": " << checked.out.toStdString();
 }

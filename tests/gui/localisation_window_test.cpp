@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -137,9 +138,10 @@ TEST_F(WindowLanguages, ShippedFileSwitchesBetweenEnglishAndRussian)
     QComboBox* box = window->cb_lng;
     EXPECT_TRUE(box->isEnabled());
     ASSERT_EQ(box->count(), 2);
-    EXPECT_EQ(box->itemText(0), u"English (United States)"_s);
+    // Each language named in itself, whichever is chosen.
+    EXPECT_EQ(box->itemText(0), u"English"_s);
     EXPECT_EQ(box->itemData(0).toUInt(), 1033u);
-    EXPECT_EQ(box->itemText(1), u"Russian (Russia)"_s);
+    EXPECT_EQ(box->itemText(1), u"Русский"_s);
     EXPECT_EQ(box->itemData(1).toUInt(), 1049u);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(AppSettings.language, 0);
@@ -159,8 +161,25 @@ TEST_F(WindowLanguages, ShippedFileSwitchesBetweenEnglishAndRussian)
     window->Log(Msg::OperationCanceled);
     EXPECT_EQ(logged, QStringList{messageText(Msg::OperationCanceled, true)});
 
+    // The box still names each language in itself.
+    EXPECT_EQ(box->itemText(0), u"English"_s);
+    EXPECT_EQ(box->itemText(1), u"Русский"_s);
+
     // The toolkit's texts follow the language: dialog buttons, edit menus, the file dialog.
     EXPECT_EQ(toolkitCancel(), u"Отмена"_s);
+    // The tab bars' scroll buttons, as a screen reader names them.
+    const auto scrollNames = [&] {
+        QStringList names;
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+            for (QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                names << button->accessibleName();
+        return names;
+    };
+    const QStringList russianScroll = scrollNames();
+    EXPECT_TRUE(russianScroll.contains(u"Прокрутить влево"_s) && russianScroll.contains(u"Прокрутить вправо"_s))
+        << russianScroll.join(u'|').toStdString();
+    EXPECT_FALSE(russianScroll.contains(u"Scroll Left"_s) || russianScroll.contains(u"Scroll Right"_s))
+        << russianScroll.join(u'|').toStdString();
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_s);
     std::unique_ptr<QMenu> menu(window->edt_ads->createStandardContextMenu());

@@ -21,12 +21,16 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -229,6 +233,45 @@ TEST_F(SettingsPages, TheTimeoutIsStoredAsTypedAndAnEmptyFieldGivesItsMinimum)
     tabOut(window->se_timeout);
     EXPECT_EQ(window->se_timeout->text(), QStringLiteral("0"));
     EXPECT_EQ(int{AppSettings.timeout}, 0);
+}
+
+// A screen reader reads the boxes before the Settings tab is ever opened.
+TEST_F(SettingsPages, SpinBoxesShowTheirValuesBeforeTheirPageIsFirstShown)
+{
+    const struct {
+        QByteArray ini;
+        int timeout;
+        int connections;
+    } cases[] = {{"", 60, 4}, {"[Main]\ntimeout=42\nhls connections=7\n", 42, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
+        writeIni(c.ini);
+        open();
+        EXPECT_EQ(window->se_timeout->value(), c.timeout);
+        EXPECT_EQ(window->se_hls_connections->value(), c.connections);
+        EXPECT_EQ(int{AppSettings.timeout}, c.timeout);
+        shutDown();
+    }
+}
+
+// "sec." and the next setting's label do not run together, in either language.
+TEST_F(SettingsPages, TheTimeoutsUnitStandsApartFromTheNextLabel)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeIni("[Main]\nlanguage=" + QByteArray::number(language) + "\n");
+        openShown();
+        openSettings();
+        const QRect sec = window->lbl_timeout_sec->geometry();
+        const QRect video = window->lbl_video_quality->geometry();
+        ASSERT_TRUE(window->lbl_timeout_sec->isVisible() && window->lbl_video_quality->isVisible());
+        const int gap = video.left() - sec.right() - 1;
+        // Wider than the gap between a label and its box, and at least a blank.
+        const int labelToBox = window->se_timeout->geometry().left() - window->lbl_download_timeout->geometry().right() - 1;
+        EXPECT_GT(gap, labelToBox);
+        EXPECT_GE(gap, window->lbl_timeout_sec->fontMetrics().horizontalAdvance(u' '));
+        shutDown();
+    }
 }
 
 TEST_F(SettingsPages, HlsConnectionsShowTheFilesNumberAndAreStoredAsTypedWithin1To16)
@@ -544,7 +587,7 @@ TEST_F(SettingsPages, TheAboutPageNamesTheProgramAndTheVersionOfTheInstalledTool
     clickButton("btngrp_about");
     EXPECT_EQ(window->lbl_about->text(), QStringLiteral("Kovinta 0.1.9b"));
     EXPECT_TRUE(window->lbl_lnk_desc->text().startsWith(
-        QStringLiteral("GUI-frontend for downloading HTTP and RTMP links from RuTube. ")));
+        QStringLiteral("GUI-frontend for downloading RuTube videos: video pages and lists of videos (HLS), HTTP and RTMP links. ")));
     probe = window->findChild<QProcess*>(QStringLiteral("probe_wget"));
     ASSERT_NE(probe, nullptr);
     QSignalSpy answered(probe, &QProcess::finished);
@@ -797,6 +840,52 @@ TEST_F(SettingsPages, EveryPageFitsTheWindowAtItsDefaultSize)
                 const QString file = pictures + QLatin1Char('/') + page->objectName() +
                                      QLatin1String(language.suffix) + QStringLiteral(".png");
                 EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            }
+        }
+        shutDown();
+    }
+}
+
+// At the window's smallest size every label, drop-down and button of every page
+// shows its whole text, in English and in Russian.
+TEST_F(SettingsPages, NoControlIsCutAtTheWindowsMinimumSizeInEitherLanguage)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeIni("[Main]\nlanguage=" + QByteArray::number(language) + "\n");
+        openShown();
+        window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto check = [&](QWidget* page) {
+            page->layout()->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                const auto* label = qobject_cast<QLabel*>(w);
+                const bool control = (label && !label->wordWrap()) || qobject_cast<QComboBox*>(w) ||
+                                     qobject_cast<QAbstractButton*>(w);
+                if (!control || qobject_cast<QTabBar*>(w->parentWidget()))
+                    continue;
+                // A push button's hint holds the style's least width of a
+                // button; a narrow one ("...") is cut only when its text is.
+                int needed = w->sizeHint().width();
+                if (const auto* button = qobject_cast<QPushButton*>(w))
+                    needed = std::min(needed, button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) +
+                                                  2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin));
+                EXPECT_GE(w->width(), needed) << page->objectName().toStdString() << ": " << w->objectName().toStdString()
+                                              << " " << w->metaObject()->className();
+            }
+        };
+        for (int tab = 0; tab < window->pgc->count(); ++tab) {
+            window->pgc->setCurrentIndex(tab);
+            if (window->pgc->currentWidget() == window->ts_settings) {
+                for (int page = 0; page < window->pgc_settings->count(); ++page) {
+                    window->pgc_settings->setCurrentIndex(page);
+                    check(window->pgc_settings->currentWidget());
+                }
+            } else {
+                check(window->pgc->currentWidget());
             }
         }
         shutDown();

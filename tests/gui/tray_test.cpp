@@ -82,7 +82,6 @@ TEST_F(Tray, EveryWayOfShowingAndHidingTogglesThroughTheTrayOrMinimisesWithoutOn
     } ways[] = {
         {"menu item", [](Tfrm_main& w) { w.pm_showhide->trigger(); }},
         {"icon click", [](Tfrm_main& w) { Q_EMIT w.tray_main->activated(QSystemTrayIcon::Trigger); }},
-        {"balloon click", [](Tfrm_main& w) { Q_EMIT w.tray_main->messageClicked(); }},
         {"Ctrl+W", [](Tfrm_main& w) { QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier); }},
     };
     for (const bool host : {true, false}) {
@@ -106,6 +105,28 @@ TEST_F(Tray, EveryWayOfShowingAndHidingTogglesThroughTheTrayOrMinimisesWithoutOn
             EXPECT_TRUE(inSight());
             EXPECT_FALSE(RunState.window_hidden);
             EXPECT_EQ(menuCaption(), QStringLiteral("Hide"));
+            shutDown();
+        }
+    }
+}
+
+TEST_F(Tray, AClickOnABalloonShowsTheWindowAndNeverHidesIt)
+{
+    for (const bool host : {true, false}) {
+        for (const bool startHidden : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "tray " << host << " hidden " << startHidden);
+            trayHost = host;
+            openDesktop(startHidden);
+            window->Show_at_start();
+            if (!startHidden)
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            // Twice: a second click (or the balloon of a second download) keeps it shown.
+            for (int click = 0; click < 2; ++click) {
+                Q_EMIT window->tray_main->messageClicked();
+                EXPECT_TRUE(inSight());
+                EXPECT_FALSE(RunState.window_hidden);
+                EXPECT_EQ(menuCaption(), QStringLiteral("Hide"));
+            }
             shutDown();
         }
     }
@@ -233,6 +254,8 @@ TEST_F(Tray, AlwaysOnTopSetsTheWindowFlagWithoutHidingTheWindow)
     EXPECT_TRUE(window->isVisible());
 }
 
+// The balloon names the file; a failure's also says why, in the words of the
+// first error logged for it without the log's tag.
 TEST_F(Tray, WhileHiddenAFailedDownloadShowsABalloonAsACompletedOneDoes)
 {
     const QString tools = test_env::freshDir(QStringLiteral("tools")) + QLatin1Char('/');
@@ -254,11 +277,22 @@ TEST_F(Tray, WhileHiddenAFailedDownloadShowsABalloonAsACompletedOneDoes)
         bool hidden;
         std::vector<Balloon> expected;
     } cases[] = {
-        {"complete", 0, httpLink, 0, true, {{title, QStringLiteral("Download complete."), QSystemTrayIcon::Information}}},
-        {"tool error", 0, httpLink, 8, true, {{title, QStringLiteral("Download failed"), QSystemTrayIcon::Warning}}},
+        {"complete", 0, httpLink, 0, true,
+         {{title, QStringLiteral("Download complete: clip.flv"), QSystemTrayIcon::Information}}},
+        {"complete, Russian", 1, httpLink, 0, true,
+         {{title, QStringLiteral("Закачка завершена: clip.flv"), QSystemTrayIcon::Information}}},
+        {"tool error", 0, httpLink, 8, true,
+         {{title, QStringLiteral("Download failed: clip.flv\nSome errors were detected. Code: 8"),
+           QSystemTrayIcon::Warning}}},
         {"tool error, Russian", 1, httpLink, 8, true,
-         {{title, QStringLiteral("Закачка не удалась"), QSystemTrayIcon::Warning}}},
-        {"not found", 0, kTrackPage, 0, true, {{title, QStringLiteral("Download failed"), QSystemTrayIcon::Warning}}},
+         {{title, QStringLiteral("Закачка не удалась: clip.flv\nВозникли проблемы при скачивании, код: 8"),
+           QSystemTrayIcon::Warning}}},
+        {"not found", 0, kTrackPage, 0, true,
+         {{title, QStringLiteral("Download failed: clip.flv\nFile is not found on remote server."),
+           QSystemTrayIcon::Warning}}},
+        {"not a link", 0, QStringLiteral("no link at all"), 0, true,
+         {{title, QStringLiteral("Download failed: no link at all\nPlease, enter valid URL for downloading."),
+           QSystemTrayIcon::Warning}}},
         {"tool error, window shown", 0, httpLink, 8, false, {}},
         {"not found, window shown", 0, kTrackPage, 0, false, {}},
     };
@@ -272,7 +306,8 @@ TEST_F(Tray, WhileHiddenAFailedDownloadShowsABalloonAsACompletedOneDoes)
         balloons.clear();
 
         ASSERT_TRUE(madeRequest);
-        madeRequest(c.link, saveDir + QStringLiteral("clip"));
+        // A folder of its own: the file the balloon names is "clip.flv", not the next free name.
+        madeRequest(c.link, test_env::freshDir(QStringLiteral("balloon")) + QStringLiteral("/clip"));
         ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
         EXPECT_EQ(balloons, c.expected);
 

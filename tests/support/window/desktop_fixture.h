@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,11 @@ protected:
             balloons.push_back({title, text, icon});
         };
         window = std::make_unique<Tfrm_main>(Tfrm_main::Options{
-            folder(), {}, startHidden, DesktopPeers{clipboard, clock, [this] { return trayHost; }, balloon}});
+            folder(), {}, startHidden,
+            DesktopPeers{clipboard, clock, [this] { return trayHost; }, balloon, [this](const QUrl& url) {
+                             opened.push_back(url);
+                             return openerWorks;
+                         }}});
         AppSettings.queue_links = queueLinks;
         madeRequest = window->Request_download_hook;
         window->Request_download_hook = [this](const QString& link, const QString& saveName) {
@@ -50,8 +56,15 @@ protected:
         QString text;
         QSystemTrayIcon::MessageIcon icon;
         bool operator==(const Balloon&) const = default;
+        friend void PrintTo(const Balloon& b, std::ostream* os)
+        {
+            *os << '{' << b.title.toStdString() << " | " << b.text.toStdString() << " | " << b.icon << '}';
+        }
     };
     std::vector<Balloon> balloons;
+    // What the desktop was asked to open, and whether it has a program for it.
+    std::vector<QUrl> opened;
+    bool openerWorks = true;
 };
 
 inline const QString kTrackId = QStringLiteral("0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0");

@@ -1,6 +1,7 @@
 #include "core/log_text.h"
 #include "core/shortcuts.h"
 
+#include "qstring_printing.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -22,6 +23,29 @@ TEST(LogLines, SplitsAtCrLfAndLf)
     };
     for (const Case& c : cases)
         EXPECT_EQ(logLines(c.text), c.lines) << c.text.toStdString();
+}
+
+TEST(ErrorReason, IsTheErrorLineWithoutItsTagInEitherLanguage)
+{
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"[Error] File is not found on remote server.", "File is not found on remote server."},
+        {"[Ошибка] Файл не найден на удалённом сервере.", "Файл не найден на удалённом сервере."},
+        {"[Critical error] Out of memory", "Out of memory"},
+        {"[Критическая ошибка] Нет памяти", "Нет памяти"},
+        {"[Error] Segment 3 (a.ts) could not be downloaded: [x] y", "Segment 3 (a.ts) could not be downloaded: [x] y"},
+        // Not errors: other tags, a tag further on, a look-alike, a bare tag.
+        {"[*] Download complete.", ""},
+        {"[HLS] 1280x720, 2.4 Mbit/s", ""},
+        {"wget said: [Error] no", ""},
+        {"[error] lower case is no tag of the program", ""},
+        {"[Error]", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorReason(QString::fromUtf8(c.line)), QString::fromUtf8(c.reason)) << c.line;
 }
 
 TEST(Shortcuts, CtrlIsNeededAndShiftLeavesOnlyS)

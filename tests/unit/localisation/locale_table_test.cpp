@@ -30,4 +30,25 @@ TEST(LocaleTable, CodePagesAndNames)
     }
 }
 
+// A language box names each language in itself; one the table does not name so
+// falls back on its English name, and an unknown LCID has none.
+TEST(LocaleTable, NativeLanguageNames)
+{
+    const struct {
+        std::uint32_t lcid;
+        std::optional<QString> name;
+    } cases[] = {
+        {1033, u"English"_s},
+        {1049, u"Русский"_s},
+        {0x1809, u"English"_s},  // English (Ireland): the language, not the country
+        {0x0422, u"Українська"_s},
+        {0x0407, u"Deutsch"_s},
+        {0x0439, std::nullopt},  // Hindi: not in the table of names
+        {0x0400, std::nullopt},
+        {0x0819, std::nullopt},  // not a locale of the table, though its language is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nativeLanguageName(c.lcid), c.name) << c.lcid;
+}
+
 }  // namespace
