@@ -421,8 +421,9 @@ TEST_F(HlsDownload, ASocks4ProxyCarriesAVideoOnDemandALiveStreamIsRefused)
     EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
     // dante logs a relayed connection as "tcp/connect [: client proxy -> proxy-side target";
     // the playlists and segments came from nginx through it.
+    // (dante's processes each write their lines in their own time.)
     const QString relayed = u" 127.0.0.1.%1\n"_s.arg(world.nginx.httpPort());
-    EXPECT_GE(socks.log().count(relayed), 2) << socks.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return socks.log().count(relayed) >= 2; }, 5000)) << socks.log().toStdString();
 
     // ffmpeg, which saves live streams, speaks no SOCKS: refused, nothing written.
     const QString live = videoId(17);

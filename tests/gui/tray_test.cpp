@@ -118,8 +118,9 @@ TEST_F(Tray, AClickOnABalloonShowsTheWindowAndNeverHidesIt)
             trayHost = host;
             openDesktop(startHidden);
             window->Show_at_start();
-            if (!startHidden)
+            if (!startHidden) {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            }
             // Twice: a second click (or the balloon of a second download) keeps it shown.
             for (int click = 0; click < 2; ++click) {
                 Q_EMIT window->tray_main->messageClicked();
