@@ -561,6 +561,49 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
     EXPECT_LT(saved, HlsWorld::segmentCount(u"v1.m3u8"_s));
 }
 
+// Signed segment addresses: a run that failed half-way is resumed by the next
+// one whose playlist carries new signatures, which fetches only what is missing.
+TEST_F(HlsHeadless, NewSignaturesResumeWhatTheFirstRunSaved)
+{
+    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("hls connections=1\n"));
+    const QString www = world.nginx.www() + u"/hls/"_s;
+    const int total = HlsWorld::segmentCount(u"v1.m3u8"_s);
+    const QByteArray v1 = test_env::readFile(www + u"v1.m3u8"_s);
+    for (const char* signature : {"one", "two"}) {
+        QByteArray signedList;
+        for (const QByteArray& line : v1.split('\n'))
+            signedList += line + (line.startsWith("v1_") ? QByteArray("?s=") + signature : QByteArray()) + '\n';
+        test_env::writeFile(www + u"signed-%1.m3u8"_s.arg(QString::fromLatin1(signature)), signedList);
+    }
+    // Run 1: the fourth segment is not there; the others are saved.
+    ASSERT_TRUE(QFile::rename(www + u"v1_003.ts"_s, www + u"v1_003.away"_s));
+    const QString id = videoId(28);
+    world.service.putVideo(id, world.playlist(false, u"signed-one.m3u8"_s), u"Signed"_s, kSeconds);
+    QProcess first;
+    start(first, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 1) << first.readAllStandardOutput().toStdString();
+    const QString part = saveDir + id + u".mp4.part"_s;
+    const qsizetype saved = QDir(part).entryList({u"*.ts"_s}, QDir::Files).size();
+    ASSERT_GE(saved, 3);
+    ASSERT_LT(saved, total);
+
+    // Run 2: new signatures, everything there.
+    ASSERT_TRUE(QFile::rename(www + u"v1_003.away"_s, www + u"v1_003.ts"_s));
+    world.service.putVideo(id, world.playlist(false, u"signed-two.m3u8"_s), u"Signed"_s, kSeconds);
+    const qsizetype logFrom = world.accessLogSize();
+    QProcess second;
+    start(second, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+    ASSERT_TRUE(second.waitForFinished(120000));
+    const QString out = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_EQ(second.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"[HLS] Continuing: %1 of %2 segments are already saved.\n"_s.arg(saved).arg(total)))
+        << out.toStdString();
+    const QList<Request> fetched = segmentRequests(world.accessLog(logFrom), u"/hls/v1_"_s);
+    EXPECT_EQ(fetched.size(), total - saved) << world.accessLog(logFrom).toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + id + u".mp4"_s), kSeconds, 0.5);
+}
+
 TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
 {
     test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("video quality=180\n"));
