@@ -28,6 +28,11 @@
 #include <csignal>
 #include <ostream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -830,6 +835,46 @@ TEST_F(HlsHeadless, AnErrorPageInPlaceOfASegmentFails)
     }
 }
 
+// A port on 127.0.0.1 whose host swallows connections: its accept queue is
+// full and never read, so the kernel answers no new SYN (as a host behind a
+// firewall that drops them).
+class SwallowingPort {
+public:
+    SwallowingPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+        QTest::qWait(200);
+    }
+    ~SwallowingPort()
+    {
+        for (const int filler : m_fillers)
+            if (filler >= 0)
+                ::close(filler);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    SwallowingPort(const SwallowingPort&) = delete;
+    SwallowingPort& operator=(const SwallowingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_fillers[2] = {-1, -1};
+    int m_port = 0;
+};
+
 // A master playlist that lists each variant twice, a primary copy and a
 // reserve on another server: when the primary's playlist or a segment fails,
 // the download goes on with the reserve (said once) and ends whole; when
@@ -851,11 +896,16 @@ TEST_F(HlsHeadless, AReserveCopyStandsInForAFailedPrimary)
         test_env::writeFile(www + name, "#EXTM3U\n" + entry + primary.toUtf8() + '\n' + entry + reserve.toUtf8() + '\n');
         return world.playlist(false, name);
     };
+    const SwallowingPort swallowing;
+    ASSERT_GT(swallowing.port(), 0);
     const struct {
         QString playlist;
         int fromReserve;  // segments nginx served
     } whole[] = {
         {master(u"refused.m3u8"_s, u"http://127.0.0.1:1/hls/v1.m3u8"_s, u"v1.m3u8"_s), total},
+        // Given up after the 10 s connect time-out, not the 20 s answer time-out of the settings.
+        {master(u"swallowed.m3u8"_s, u"http://127.0.0.1:%1/hls/v1.m3u8"_s.arg(swallowing.port()), u"v1.m3u8"_s),
+         total},
         {master(u"gone.m3u8"_s, world.service.url(u"primary/none.m3u8"_s), u"v1.m3u8"_s), total},
         {master(u"half.m3u8"_s, world.service.url(u"primary/v1.m3u8"_s), u"v1.m3u8"_s), total - 2},
     };
