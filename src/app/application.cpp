@@ -112,21 +112,29 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     // the running one (a plain start shows its window) and ends.
     SingleInstance instance(SingleInstance::socketPath(folder.dir));
     // Links among the arguments go along: the running program queues them.
-    if (instance.start(handOverRequest(command.startHidden, command.ignored)) == SingleInstance::Start::HandedOver)
+    if (instance.start(handOverRequest(command.startHidden, command.ignored)) == SingleInstance::Start::HandedOver) {
+        // Where the links went, or that they went at all.
+        QString answer = QString::fromUtf8(instance.answer()).section(QLatin1Char('\n'), 0, 0);
+        answer.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (!answer.isEmpty())
+            print(stdout, answer + QLatin1Char('\n'));
+        else if (!command.ignored.isEmpty())
+            print(stdout, QStringLiteral("kovinta: handed to the running program\n"));
         return 0;
+    }
     DesktopPeers desktop;
     desktop.clipboard = std::move(clipboard.watch);
     auto window = std::make_unique<Tfrm_main>(
         Tfrm_main::Options{std::move(folder), {}, command.startHidden, std::move(desktop)});
     Tfrm_main* frm_main = window.get();
-    QObject::connect(&instance, &SingleInstance::requested, frm_main, [frm_main](const QByteArray& request) {
+    instance.setAnswerer([frm_main](const QByteArray& request) {
         const HandOver handOver = parseHandOverRequest(request);
         if (handOver.show)
             frm_main->Show_on_request();
-        frm_main->Take_links(handOver.links);
+        return handOverAnswer(frm_main->Take_links(handOver.links));
     });
     // The first start takes its links too; what is no link is said once.
-    const QStringList ignored = frm_main->Take_links(command.ignored);
+    const QStringList ignored = frm_main->Take_links(command.ignored).ignored;
     if (!ignored.isEmpty())
         print(stderr, QStringLiteral("kovinta: ignored: ") + ignored.join(QLatin1Char(' ')) + QStringLiteral("\n"));
     if (clipboard.note)

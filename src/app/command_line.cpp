@@ -113,6 +113,27 @@ HandOver parseHandOverRequest(const QByteArray& request)
     return handOver;
 }
 
+QByteArray handOverAnswer(const TakenLinks& taken)
+{
+    QStringList parts;
+    auto count = [&parts](int n, const QString& what) {
+        if (n == 1)
+            parts << what;
+        else if (n > 1)
+            parts << QStringLiteral("%1 %2").arg(n).arg(what);
+    };
+    count(taken.started, QStringLiteral("downloading"));
+    count(taken.queued, QStringLiteral("queued"));
+    count(taken.refused, QStringLiteral("not taken (a download runs and the queue is off)"));
+    if (!taken.ignored.isEmpty())
+        parts << QStringLiteral("ignored: ") + taken.ignored.join(QLatin1Char(' '));
+    if (parts.isEmpty())
+        return {};
+    return (QStringLiteral("kovinta: handed to the running program: ") + parts.join(QStringLiteral("; ")) +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
 QString usageText()
 {
     return QStringLiteral(

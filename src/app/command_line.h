@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/taken_links.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,9 @@ struct HandOver {
     QStringList links;
 };
 HandOver parseHandOverRequest(const QByteArray& request);
+// The running program's answer to a later start that handed links over: one
+// line for the terminal, empty when nothing was handed.
+QByteArray handOverAnswer(const TakenLinks& taken);
 QString usageText();
 
 // True when Qt can open a window: a display is named, or a platform is chosen.

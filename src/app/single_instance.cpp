@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,7 +16,11 @@
 namespace {
 
 constexpr int kHandOverMs = 1000;
+// The running program answers once it has dealt with the request; one busy
+// for longer still got it, and the later start ends without the answer.
+constexpr int kAnswerMs = 3000;
 constexpr qint64 kMaxRequestBytes = 64 * 1024;
+constexpr qint64 kMaxAnswerBytes = 4 * 1024;
 
 // Whether the peer of a connected local socket is this user.
 bool peerIsThisUser(qintptr descriptor)
@@ -96,12 +101,21 @@ bool SingleInstance::handOver(const QByteArray& request)
     // in a shared temporary folder is not ours to talk to.
     if (!peerIsThisUser(socket.socketDescriptor()))
         return false;
-    socket.write(request);
+    QByteArray lines = request;
+    if (!lines.endsWith('\n'))
+        lines += '\n';
+    socket.write(lines + '\n');  // the empty line ends the request
     if (!socket.waitForBytesWritten(kHandOverMs))
         return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kHandOverMs);
+    // The request is delivered; the answer is the listener's courtesy.
+    QDeadlineTimer deadline(kAnswerMs);
+    while (socket.state() == QLocalSocket::ConnectedState && m_answer.size() <= kMaxAnswerBytes &&
+           socket.waitForReadyRead(int(deadline.remainingTime())))
+        m_answer += socket.read(kMaxAnswerBytes + 1 - m_answer.size());
+    m_answer += socket.read(kMaxAnswerBytes + 1 - m_answer.size());
+    if (m_answer.size() > kMaxAnswerBytes)
+        m_answer.clear();  // no answer is that long
+    socket.abort();
     return true;
 }
 
@@ -113,18 +127,31 @@ void SingleInstance::acceptConnections()
             socket->abort();
             continue;
         }
-        // The request is everything the peer wrote before it hung up; a peer
-        // that writes more than any request is cut off and not heard.
+        // The request ends with an empty line, or when the peer hangs up; a
+        // peer that writes more than any request is cut off and not heard.
         auto received = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, received] {
+        auto heard = std::make_shared<bool>(false);
+        auto hear = [this, socket, received, heard](bool answer) {
+            if (*heard || received->size() > kMaxRequestBytes)
+                return;
+            *heard = true;
+            const QByteArray request = received->endsWith("\n\n") ? received->chopped(1) : *received;
+            const QByteArray reply = m_answerer ? m_answerer(request) : QByteArray();
+            if (answer && socket->state() == QLocalSocket::ConnectedState) {
+                socket->write(reply);
+                socket->disconnectFromServer();  // after the answer is written
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, received, hear] {
             received->append(socket->read(kMaxRequestBytes + 1 - received->size()));
             if (received->size() > kMaxRequestBytes)
                 socket->abort();
+            else if (received->endsWith("\n\n"))
+                hear(true);
         });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, received] {
-            received->append(socket->readAll());
-            if (received->size() <= kMaxRequestBytes)
-                Q_EMIT requested(*received);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, received, hear] {
+            received->append(socket->read(kMaxRequestBytes + 1 - received->size()));
+            hear(false);
         });
     }
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 
 // One program per user and program folder: the first start listens on a local
@@ -11,6 +13,9 @@ class QLocalServer;
 // $XDG_RUNTIME_DIR (the user's own, mode 0700), is made readable and writable
 // for its owner only, and a peer of another user is never listened to. A
 // socket left behind by a program that crashed is taken over.
+//
+// A request is lines ending in an empty line; the running program answers it
+// with a line of its own (what it did with the request) and hangs up.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -27,13 +32,18 @@ public:
         HandedOver, // a running program took the request; this one ends
         Alone,      // no socket could be made: runs without the hand-over
     };
-    // Hands `request` to a running program, else listens. Two starts at the same
-    // moment are ordered by a lock beside the socket.
+    // Hands `request` (lines, without the closing empty line) to a running
+    // program, else listens. Two starts at the same moment are ordered by a
+    // lock beside the socket.
     Start start(const QByteArray& request);
+    // After Start::HandedOver: the running program's answer (empty when it
+    // gave none in time).
+    QByteArray answer() const { return m_answer; }
 
-Q_SIGNALS:
-    // A later start's request, from a peer of this user.
-    void requested(const QByteArray& request);
+    // How the listening program deals with a later start's request (from a
+    // peer of this user); what it returns goes back to that start.
+    using Answerer = std::function<QByteArray(const QByteArray& request)>;
+    void setAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
 
 private:
     bool handOver(const QByteArray& request);
@@ -41,4 +51,6 @@ private:
 
     QString m_path;
     QLocalServer* m_server = nullptr;
+    Answerer m_answerer;
+    QByteArray m_answer;
 };

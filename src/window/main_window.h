@@ -3,6 +3,7 @@
 #include "core/link_patterns.h"
 #include "core/messages.h"
 #include "core/program_folder.h"
+#include "core/taken_links.h"
 #include "download/download_engine.h"
 #include "download/download_outcome.h"
 #include "download/download_queue.h"
@@ -254,9 +255,9 @@ public:
     // auto-download; off, it is requested at once as before.
     void Download_or_queue(const QString& link, const QString& save_name);
     // Links handed to the program (its arguments, or a later start's): each
-    // link of a known kind is downloaded as by the Download button (queued
-    // when the queue is on); the texts that are no link come back.
-    QStringList Take_links(const QStringList& texts);
+    // link of a known kind is queued (with the queue off: started when nothing
+    // runs, else not taken) and named as a copied link is; what became of them.
+    TakenLinks Take_links(const QStringList& texts);
     // Adds a link to the queue with the save name of the moment; its id. With
     // name detection on and a save name without a file name, the entry's own
     // title lookup names its file while it waits.
@@ -291,6 +292,8 @@ private:
     // Download_or_queue without that; `wait_for_title`: the entry starts only
     // once its own title lookup has ended.
     void Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title);
+    // Into the queue and on, whatever "queue links" says.
+    void Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title);
     QHash<quint64, TThreadGetName*> m_queueLookups;  // by entry
     QSet<quint64> m_queueTitleWaits;                  // entries that start once their title is in
     DownloadQueue m_queue;

@@ -139,6 +139,11 @@ void Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, 
             Report_hidden_failure();
         return;
     }
+    Queue_and_start(link, save_name, wait_for_title);
+}
+
+void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title)
+{
     if (Check_is_link(link) < 0) {
         Log(Msg::InvalidLink);
         return;
@@ -154,9 +159,9 @@ void Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, 
     Start_queue();
 }
 
-QStringList Tfrm_main::Take_links(const QStringList& texts)
+TakenLinks Tfrm_main::Take_links(const QStringList& texts)
 {
-    QStringList notLinks;
+    TakenLinks taken;
     for (const QString& text : texts) {
         bool link = false;
         try {
@@ -164,12 +169,28 @@ QStringList Tfrm_main::Take_links(const QStringList& texts)
         } catch (const std::exception&) {
             link = false;  // a broken pattern file: said when a link is typed
         }
-        if (link)
-            Download_or_queue(text, edt_savename->currentText());
-        else
-            notLinks << text;
+        if (!link) {
+            taken.ignored << text;
+            continue;
+        }
+        // Into the save field's folder: a file name there is the field's own
+        // link's. Named as a copied link is, by its title when name detection
+        // is on: the entry waits for its lookup before it runs.
+        const QString folder = directoryPart(edt_savename->currentText());
+        const bool waitForTitle = AppSettings.auto_name_detection;
+        if (AppSettings.queue_links || Is_list_link(text)) {
+            Queue_armed_link(text);
+            Request_or_queue(text, folder, waitForTitle);
+            ++taken.queued;
+        } else if (Download_busy() || m_queueCurrent != 0) {
+            Download_or_queue(text, folder);  // one at a time: says why it is not taken
+            ++taken.refused;
+        } else {
+            Queue_and_start(text, folder, waitForTitle);
+            ++taken.started;
+        }
     }
-    return notLinks;
+    return taken;
 }
 
 quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)

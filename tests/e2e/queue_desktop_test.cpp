@@ -477,30 +477,49 @@ TEST_F(QueueDesktop, ASecondStartHandsOverAndEndsWhileTheFirstStaysTheOnlyOne)
     EXPECT_TRUE(waitUntil([&] { return mainWindows(first.processId()).size() == 1; }));
 }
 
-TEST_F(QueueDesktop, ALinkGivenToASecondStartIsDownloadedByTheFirst)
+// A link handed over by a later start is named by its title as a copied one
+// is, with the queue on and with it off, and the later start says where it went.
+TEST_F(QueueDesktop, ALinkGivenToASecondStartIsDownloadedByTheFirstUnderItsTitle)
 {
-    writeSettings("sniff rutube links=1\nauto name detection=1\nqueue links=1\n");
-    const QByteArray media = randomBytes(2 * 1024 * 1024, 7);
-    const QString link = putTrack(7, u"Handed over"_s, media, true);
+    const struct {
+        QByteArray settings;
+        int track;
+        QString title;
+        QString file;
+        QByteArray said;
+    } cases[] = {
+        {"queue links=1\n", 7, u"Handed over"_s, u"Handed_over.flv"_s, "queued"},
+        {"queue links=0\n", 8, u"Handed over again"_s, u"Handed_over_again.flv"_s, "downloading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        writeSettings("sniff rutube links=1\nauto name detection=1\n" + c.settings);
+        QFile::remove(folder + u"queue.txt"_s);
+        const QByteArray media = randomBytes(2 * 1024 * 1024, c.track);
+        const QString link = putTrack(c.track, c.title, media, true);
 
-    QProcess& first = startKovinta({});
-    ASSERT_TRUE(KovintaProcess::waitUntilCatching(first.processId(), SIGTERM)) << first.readAll().toStdString();
-    ASSERT_TRUE(windowShown(first));
+        QProcess& first = startKovinta({});
+        ASSERT_TRUE(KovintaProcess::waitUntilCatching(first.processId(), SIGTERM)) << first.readAll().toStdString();
+        ASSERT_TRUE(windowShown(first));
 
-    QProcess& second = startKovinta({link});
-    ASSERT_TRUE(second.waitForFinished(20000)) << "a second program runs";
-    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
-    // The first program's own wget fetches it (slowly enough to be seen).
-    EXPECT_TRUE(waitUntil([&] { return wgetChildOf(first.processId()) != 0; }))
-        << queueDump().toStdString() << first.readAll().toStdString();
+        QProcess& second = startKovinta({link});
+        ASSERT_TRUE(second.waitForFinished(20000)) << "a second program runs";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.readAll(), "kovinta: handed to the running program: " + c.said + "\n");
+        // The first program's own wget fetches it (slowly enough to be seen).
+        EXPECT_TRUE(waitUntil([&] { return wgetChildOf(first.processId()) != 0; }))
+            << queueDump().toStdString() << first.readAll().toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return queueStates() == QStringList{u"done"_s}; }, 120000))
-        << queueDump().toStdString() << first.readAll().toStdString();
-    const QList<QueueLine> lines = queueLines();
-    EXPECT_EQ(lines.at(0).link, link);
-    EXPECT_EQ(mediaFiles().size(), 1) << mediaFiles().join(u", "_s).toStdString();
-    EXPECT_TRUE(test_env::readFile(lines.at(0).file) == media) << lines.at(0).file.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+        ASSERT_TRUE(waitUntil([&] { return queueStates() == QStringList{u"done"_s}; }, 120000))
+            << queueDump().toStdString() << first.readAll().toStdString();
+        const QList<QueueLine> lines = queueLines();
+        EXPECT_EQ(lines.at(0).link, link);
+        EXPECT_EQ(lines.at(0).file, folder + c.file);
+        EXPECT_TRUE(test_env::readFile(folder + c.file) == media);
+        EXPECT_EQ(first.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        EXPECT_TRUE(first.waitForFinished(20000));
+    }
 }
 
 TEST_F(QueueDesktop, ADamagedQueueFileIsSetAsideWithAWarningInTheLog)

@@ -94,6 +94,23 @@ TEST(CommandLineParsing, TheWindowIgnoresWhatItDoesNotKnow)
     }
 }
 
+TEST(HandOverAnswer, SaysInOneLineWhereTheLinksWent)
+{
+    const struct {
+        TakenLinks taken;
+        QByteArray answer;
+    } cases[] = {
+        {{}, {}},
+        {{1, 0, 0, {}}, "kovinta: handed to the running program: queued\n"},
+        {{0, 1, 0, {}}, "kovinta: handed to the running program: downloading\n"},
+        {{3, 0, 1, {QStringLiteral("--x"), QStringLiteral("notes.txt")}},
+         "kovinta: handed to the running program: 3 queued; not taken (a download runs and the queue is off); "
+         "ignored: --x notes.txt\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(handOverAnswer(c.taken), c.answer);
+}
+
 TEST(HandOverRequest, SaysShowOrTrayAndCarriesTheLinks)
 {
     const QStringList links{QStringLiteral("http://h/a.flv"), QStringLiteral("https://rutube.ru/video/x/")};

@@ -22,13 +22,15 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-TEST(SingleInstance, ALaterStartHandsItsRequestToTheFirst)
+TEST(SingleInstance, ALaterStartHandsItsRequestToTheFirstAndHasItsAnswer)
 {
     const QString path = test_env::freshDir(u"instance"_s) + u"/socket"_s;
     SingleInstance first(path);
     QList<QByteArray> requests;
-    QObject::connect(&first, &SingleInstance::requested, &first,
-                     [&requests](const QByteArray& request) { requests << request; });
+    first.setAnswerer([&requests](const QByteArray& request) -> QByteArray {
+        requests << request;
+        return "took " + request.left(4) + "\n";
+    });
     ASSERT_EQ(first.start("show\n"), SingleInstance::Start::First);
 
     // Only its owner may reach the socket.
@@ -37,12 +39,42 @@ TEST(SingleInstance, ALaterStartHandsItsRequestToTheFirst)
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 077, 0U) << std::oct << status.st_mode;
 
-    for (const QByteArray& request : {QByteArray("show\n"), QByteArray("tray\n")}) {
-        SingleInstance later(path);
-        EXPECT_EQ(later.start(request), SingleInstance::Start::HandedOver);
+    // The later start runs in a process of its own: the first answers from its
+    // event loop while the later one waits.
+    for (const QByteArray& request : {QByteArray("show\nhttp://h/a\n"), QByteArray("tray\n")}) {
+        QProcess later;
+        later.start(u"/usr/bin/python3"_s,
+                    {u"-c"_s,
+                     u"import socket, sys\n"
+                     u"s = socket.socket(socket.AF_UNIX)\n"
+                     u"s.connect(sys.argv[1])\n"
+                     u"s.sendall(sys.argv[2].encode() + b'\\n')\n"
+                     u"sys.stdout.write(s.makefile('rb').read().decode())\n"_s,
+                     path, QString::fromUtf8(request)});
+        ASSERT_TRUE(waitUntil([&later] { return later.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(later.readAllStandardOutput(), "took " + request.left(4) + "\n");
     }
-    ASSERT_TRUE(waitUntil([&requests] { return requests.size() == 2; }, 10000));
-    EXPECT_EQ(requests, (QList<QByteArray>{"show\n", "tray\n"}));
+    EXPECT_EQ(requests, (QList<QByteArray>{"show\nhttp://h/a\n", "tray\n"}));
+
+    // A peer that only hangs up is heard too, without an answer.
+    QProcess old;
+    old.start(u"/usr/bin/python3"_s, {u"-c"_s,
+                                       u"import socket, sys\n"
+                                       u"s = socket.socket(socket.AF_UNIX)\n"
+                                       u"s.connect(sys.argv[1])\n"
+                                       u"s.sendall(b'tray\\nhttp://h/b\\n')\n"_s,
+                                       path});
+    ASSERT_TRUE(waitUntil([&requests] { return requests.size() == 3; }, 10000));
+    EXPECT_EQ(requests.last(), "tray\nhttp://h/b\n");
+    old.waitForFinished(5000);
+
+    // In this process the first cannot answer while the later one waits: the
+    // request still arrives, and the later start ends after its time.
+    SingleInstance later(path);
+    EXPECT_EQ(later.start("show\n"), SingleInstance::Start::HandedOver);
+    EXPECT_TRUE(later.answer().isEmpty());
+    ASSERT_TRUE(waitUntil([&requests] { return requests.size() == 4; }, 10000));
+    EXPECT_EQ(requests.last(), "show\n");
 }
 
 // A program that crashed leaves its socket file behind: the next start takes
@@ -82,8 +114,10 @@ TEST(SingleInstance, AnotherUserIsNeverHeard)
     const QString path = open.path() + u"/socket"_s;
     SingleInstance first(path);
     QList<QByteArray> requests;
-    QObject::connect(&first, &SingleInstance::requested, &first,
-                     [&requests](const QByteArray& request) { requests << request; });
+    first.setAnswerer([&requests](const QByteArray& request) -> QByteArray {
+        requests << request;
+        return QByteArray();
+    });
     ASSERT_EQ(first.start("show\n"), SingleInstance::Start::First);
 
     QProcess stranger;

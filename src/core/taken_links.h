@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+// What the program did with the links handed to it (its arguments, or a later
+// start's): how many went into the queue, how many started at once, how many
+// it could not take, and the texts that were no link.
+struct TakenLinks {
+    int queued = 0;
+    int started = 0;
+    int refused = 0;  // the queue is off and a download runs
+    QStringList ignored;
+};
