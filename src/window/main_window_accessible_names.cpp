@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 void Tfrm_main::Name_controls()
@@ -28,6 +30,9 @@ void Tfrm_main::Name_controls()
     btn_browse->setAccessibleName(Text(Msg::NameBrowse));
     cb_lng->setAccessibleName(Text(Msg::NameLanguage));
     mmo_about->setAccessibleName(Text(Msg::NameCredits));
+    // The settings pages scroll inside the Settings tab: named as the tab.
+    if (auto* settingsScroll = findChild<QScrollArea*>(QStringLiteral("scr_settings")))
+        settingsScroll->setAccessibleName(pgc->tabText(pgc->indexOf(ts_settings)));
     Name_tab_scroll_buttons();
     Name_status_panels();
 }

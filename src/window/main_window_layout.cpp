@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -98,7 +99,7 @@ void Tfrm_main::Create_controls()
     m_log->setFrameShape(QFrame::NoFrame);
     m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_log->setMinimumSize(515, 40);
+    m_log->setMinimumHeight(40);  // its width follows the pages
     m_log->setContextMenuPolicy(Qt::CustomContextMenu);
     spl_hor->addWidget(pgc);
     spl_hor->addWidget(m_log);
@@ -235,8 +236,15 @@ void Tfrm_main::Create_controls()
     btngrp_panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     settingsLayout->addWidget(btngrp_panel);
 
-    pgc_settings = named<QStackedWidget>("pgc_settings", ts_settings);
-    settingsLayout->addWidget(pgc_settings, 1);
+    // The pages scroll where the window is narrower than a page: a tiling
+    // desktop sizes the window whatever its minimum says, and the Link page
+    // must not be cut because a settings page is wide.
+    auto* settingsScroll = named<QScrollArea>("scr_settings", ts_settings);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    settingsScroll->setWidgetResizable(true);
+    pgc_settings = named<QStackedWidget>("pgc_settings", settingsScroll);
+    settingsScroll->setWidget(pgc_settings);
+    settingsLayout->addWidget(settingsScroll, 1);
     ts_main = named<QWidget>("ts_main");
     ts_http = named<QWidget>("ts_http");
     ts_rtmp = named<QWidget>("ts_rtmp");

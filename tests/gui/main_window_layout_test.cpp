@@ -160,7 +160,6 @@ TEST_F(WindowLayout, LimitsAndInitialStates)
     EXPECT_EQ(window->advbar_panel[2]->width(), 100);
     EXPECT_TRUE(window->m_log->isReadOnly());
     EXPECT_EQ(window->m_log->minimumHeight(), 40);
-    EXPECT_EQ(window->m_log->minimumWidth(), 515);
     EXPECT_GE(window->pgc->minimumHeight(), 100);
     EXPECT_FALSE(window->spl_hor->opaqueResize());
     EXPECT_FALSE(window->spl_hor->childrenCollapsible());
@@ -205,7 +204,8 @@ TEST_F(WindowLayout, ShrinkingKeepsTheLogAndPageControlMinimums)
     window->resize(200, 150);
     QCoreApplication::processEvents();
     EXPECT_GE(window->m_log->height(), 40);
-    EXPECT_GE(window->m_log->width(), 515);
+    // As wide as the Link page needs: the window's least width is the pages'.
+    EXPECT_GE(window->m_log->width(), window->ts_link_download->minimumSizeHint().width());
     window->spl_hor->setSizes({10, 1000});
     EXPECT_GE(window->pgc->height(), 100);
 }

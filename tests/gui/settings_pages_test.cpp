@@ -891,3 +891,29 @@ TEST_F(SettingsPages, NoControlIsCutAtTheWindowsMinimumSizeInEitherLanguage)
         shutDown();
     }
 }
+
+// A tiling desktop gives the window half of a 1024-pixel screen whatever its
+// minimum size says: the Link page's every control, the browse button at the
+// right edge included, must lie inside a window that narrow.
+TEST_F(SettingsPages, TheLinkPageFitsAWindowHalfASmallScreenWide)
+{
+    constexpr int kHalfScreen = 512;
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        writeIni("[Main]\nlanguage=" + QByteArray::number(language) + "\n");
+        openShown();
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_LE(least.width(), kHalfScreen);
+        window->resize(least);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        window->pgc->setCurrentWidget(window->ts_link_download);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* w : window->ts_link_download->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            const QRect inWindow(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << w->objectName().toStdString();
+        }
+        shutDown();
+    }
+}
