@@ -379,7 +379,7 @@ void Tfrm_main::Create_controls()
     btn_queue_down = named<QPushButton>("btn_queue_down", QStringLiteral("Down"), ts_queue);
     btn_queue_remove = named<QPushButton>("btn_queue_remove", QStringLiteral("Remove"), ts_queue);
     btn_queue_retry = named<QPushButton>("btn_queue_retry", QStringLiteral("Retry"), ts_queue);
-    btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear finished"), ts_queue);
+    btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear done"), ts_queue);
     btn_queue_folder = named<QPushButton>("btn_queue_folder", QStringLiteral("Open folder"), ts_queue);
     for (QPushButton* button :
          {btn_queue_up, btn_queue_down, btn_queue_remove, btn_queue_retry, btn_queue_clear, btn_queue_folder})

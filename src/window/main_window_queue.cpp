@@ -369,7 +369,7 @@ void Tfrm_main::btn_queue_retryClick()
 
 void Tfrm_main::btn_queue_clearClick()
 {
-    m_queue.clearFinished();
+    m_queue.clearDone();
     Save_queue();
     Show_queue();
 }

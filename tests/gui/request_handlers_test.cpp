@@ -646,9 +646,11 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     QTest::mouseClick(window->btn_queue_retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states().value(0) == u"done"_s; }));
     EXPECT_EQ(filesWritten(), QStringList{saveDir + u"two.flv"_s});
-    // Whatever ended goes: done, failed or cancelled.
+    // Clear done takes the done entries only: a failed one stays for Retry.
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"failed: [Error] x"_s}));
     QTest::mouseClick(window->btn_queue_clear, Qt::LeftButton);
-    EXPECT_EQ(states(), QStringList());
+    EXPECT_EQ(states(), QStringList{u"failed: [Error] x"_s});
+    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains("\nfailed\t"));
     shutDown();
 
     // Ended mid-download: it starts again at the next start.
