@@ -51,8 +51,9 @@ TEST(QueueRows, EachStateReadsInWordsWithTheReasonOfAFailureWithoutItsTag)
             EXPECT_EQ(queueCellText(c.entry, QueueColumn::State, nullptr, russian), russian ? c.russian : c.english);
             EXPECT_EQ(queueCellText(c.entry, QueueColumn::Link, nullptr, russian), c.entry.link);
             for (const QueueColumn column :
-                 {QueueColumn::Progress, QueueColumn::Size, QueueColumn::Speed, QueueColumn::TimeLeft})
+                 {QueueColumn::Progress, QueueColumn::Size, QueueColumn::Speed, QueueColumn::TimeLeft}) {
                 EXPECT_EQ(queueCellText(c.entry, column, nullptr, russian), QString());
+            }
         }
     }
     EXPECT_EQ(queueColumnTitle(QueueColumn::TimeLeft, false), u"Time left"_s);
@@ -111,8 +112,9 @@ TEST(QueueRows, AmountsAreReadBackAsTheStatusBarShowsThem)
         EXPECT_EQ(shownAmountBytes(shown, locale), 1234.5 * 1048576) << shown.toStdString();
     }
     EXPECT_EQ(shownAmountBytes(u"1234.567 kB"_s, QLocale(QLocale::Russian)), 1234.567 * 1024);  // rtmpdump's own
-    for (const QString& other : {u""_s, u"0:01:02"_s, u"abc MB"_s, u"-1.00 MB"_s, u"12"_s})
+    for (const QString& other : {u""_s, u"0:01:02"_s, u"abc MB"_s, u"-1.00 MB"_s, u"12"_s}) {
         EXPECT_EQ(shownAmountBytes(other, QLocale(QLocale::English)), std::nullopt) << other.toStdString();
+    }
 }
 
 }  // namespace
