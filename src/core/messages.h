@@ -70,6 +70,13 @@ enum class Msg {
     NameBrowse,            // the "..." button beside it
     NameLanguage,          // the language box
     NameCredits,           // the about page's credits
+    NameQueue,             // the queue's table
+    NameQueueUp,           // its buttons
+    NameQueueDown,
+    NameQueueRemove,
+    NameQueueRetry,
+    NameQueueClear,
+    NameQueueFolder,
     // HLS segments fetched by the program itself.
     HlsSegments,           // %1 = the count, %2 = the length h:mm:ss, %3 = parallel connections
     HlsResuming,           // %1 = segments already saved, %2 = all segments
@@ -101,14 +108,21 @@ enum class Msg {
     ServiceNoAnswer,       // %1 = the time-out in seconds
     // The download queue.
     QueueColumnLink,
-    QueueColumnFile,
+    QueueColumnName,       // the file's name, else the link
     QueueColumnState,
+    QueueColumnProgress,
+    QueueColumnSize,
+    QueueColumnSpeed,
+    QueueColumnTimeLeft,
     QueueWaiting,
     QueueResolving,
-    QueueDownloading,      // %1 = the gauge's position, 0 to 100
+    QueueDownloading,
     QueueDone,
-    QueueFailed,           // %1 = the error as logged
+    QueueFailed,           // %1 = the error as logged, without its tag
+    QueueFailedNoReason,
     QueueCancelled,
+    QueueSizeOf,           // %1 = the amount downloaded, %2 = the whole size
+    QueueSpeed,            // %1 = megabytes a second
     QueueAdded,            // %1 = the link
     QueueFileDamaged,      // %1 = where the damaged file was put
     QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason

@@ -89,11 +89,6 @@ std::optional<QString> unescaped(const QString& field)
     return out;
 }
 
-bool isFinished(QueueState state)
-{
-    return state == QueueState::Done || state == QueueState::Failed || state == QueueState::Cancelled;
-}
-
 }  // namespace
 
 QString queueStateName(QueueState state)
@@ -223,9 +218,9 @@ bool DownloadQueue::retry(quint64 id)
     return true;
 }
 
-void DownloadQueue::clearFinished()
+void DownloadQueue::clearDone()
 {
-    m_entries.removeIf([](const QueueEntry& entry) { return isFinished(entry.state); });
+    m_entries.removeIf([](const QueueEntry& entry) { return entry.state == QueueState::Done; });
 }
 
 void DownloadQueue::setState(quint64 id, QueueState state, const QString& message)

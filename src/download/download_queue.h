@@ -60,8 +60,8 @@ public:
     bool moveDown(quint64 id);
     // A failed or cancelled entry waits again.
     bool retry(quint64 id);
-    // Removes every entry that is done, failed or cancelled.
-    void clearFinished();
+    // Removes every entry that is done; failed and cancelled ones stay for retry.
+    void clearDone();
     void setState(quint64 id, QueueState state, const QString& message = {});
     void setFile(quint64 id, const QString& file);
     // The first waiting entry's id, or 0.

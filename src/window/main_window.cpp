@@ -132,7 +132,6 @@ void Tfrm_main::FormCreate()
 
     Load_save_history();
     edt_savename->setEditText(edt_savename->count() > 0 ? edt_savename->itemText(0) : m_options.folder.saveDir);
-    Name_queue_columns();
     if (!m_options.headless)
         Load_queue();
 

@@ -43,7 +43,8 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
-class QTreeWidget;
+class QTableView;
+class QueueTableModel;
 class ControlEvents;
 class Logger;
 class ImageList;
@@ -277,11 +278,15 @@ private:
     void Connect_queue_handlers();
     void Load_queue();
     void Save_queue();
+    // The Queue page (main_window_queue_view.cpp).
     void Show_queue();
-    void Show_queue_entry(quint64 id);  // its state only
-    QString Queue_state_text(const QueueEntry& entry) const;
-    void Name_queue_columns();
-    quint64 Selected_queue_entry() const;
+    void Show_running_queue_entry();  // scrolled into sight
+    void Show_queue_progress(const ProgressUpdate& update);  // the running entry's row only
+    void Name_queue_controls();
+    quint64 Selected_queue_entry() const;      // the current row's, when selected
+    QList<quint64> Selected_queue_entries() const;  // top to bottom
+    void tbl_queueDoubleClicked(const QModelIndex& index);
+    QueueTableModel* m_queueModel = nullptr;
     // The running entry ended: `state` and its message, then the next one.
     void Queue_entry_ended(QueueState state);
     void Look_up_entry_title(quint64 id);
@@ -484,7 +489,7 @@ public:
     QWidget* ts_link_download = nullptr;
     QWidget* ts_settings = nullptr;
     QWidget* ts_queue = nullptr;
-    QTreeWidget* lv_queue = nullptr;  // the queue: link, file, state
+    QTableView* tbl_queue = nullptr;  // the queue: one row an entry (QueueTableModel)
     QPushButton* btn_queue_up = nullptr;
     QPushButton* btn_queue_down = nullptr;
     QPushButton* btn_queue_remove = nullptr;

@@ -18,10 +18,8 @@
 void Tfrm_main::Name_controls()
 {
     // The queue's column titles and states are the catalogue's.
-    if (lv_queue) {
-        Name_queue_columns();
-        Show_queue();
-    }
+    if (tbl_queue)
+        Name_queue_controls();
     m_log->setAccessibleName(Text(Msg::NameLog));
     gprg->setAccessibleName(Text(Msg::NameProgress));
     // An editable box is named by its text on Linux; the name counts while it

@@ -6,6 +6,8 @@
 #include "window/image_list.h"
 #include "window/keyboard_link.h"
 #include "window/main_window.h"
+#include "window/queue_progress_delegate.h"
+#include "window/queue_table_model.h"
 #include "window/typing_limit.h"
 
 #include <QAction>
@@ -32,7 +34,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -376,18 +379,36 @@ void Tfrm_main::Create_controls()
 
     // Page "Queue": the downloads in order, and what can be done with them.
     auto* queueLayout = new QHBoxLayout(ts_queue);
-    lv_queue = named<QTreeWidget>("lv_queue", ts_queue);
-    lv_queue->setColumnCount(3);
-    lv_queue->setRootIsDecorated(false);
-    lv_queue->setSelectionMode(QAbstractItemView::SingleSelection);
-    lv_queue->setContextMenuPolicy(Qt::ActionsContextMenu);
-    queueLayout->addWidget(lv_queue, 1);
+    tbl_queue = named<QTableView>("tbl_queue", ts_queue);
+    m_queueModel = new QueueTableModel(tbl_queue);
+    tbl_queue->setModel(m_queueModel);
+    tbl_queue->setItemDelegateForColumn(int(QueueColumn::Progress), new QueueProgressDelegate(tbl_queue));
+    tbl_queue->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbl_queue->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tbl_queue->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tbl_queue->setShowGrid(false);
+    tbl_queue->setWordWrap(false);
+    tbl_queue->setTextElideMode(Qt::ElideMiddle);  // a file's name shows its start and its type
+    // Fixed sizes: a column or row sized to its contents would read every entry
+    // of a long queue at each change.
+    tbl_queue->verticalHeader()->hide();
+    tbl_queue->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tbl_queue->verticalHeader()->setDefaultSectionSize(tbl_queue->fontMetrics().height() + 6);
+    tbl_queue->horizontalHeader()->setHighlightSections(false);
+    tbl_queue->horizontalHeader()->setStretchLastSection(true);
+    const int em = tbl_queue->fontMetrics().averageCharWidth();
+    const std::pair<QueueColumn, int> widths[] = {{QueueColumn::Name, 28}, {QueueColumn::State, 16},
+                                                  {QueueColumn::Progress, 10}, {QueueColumn::Size, 20},
+                                                  {QueueColumn::Speed, 11}, {QueueColumn::TimeLeft, 9}};
+    for (const auto& [column, chars] : widths)
+        tbl_queue->setColumnWidth(int(column), chars * em);
+    queueLayout->addWidget(tbl_queue, 1);
     auto* queueButtons = new QVBoxLayout;
     btn_queue_up = named<QPushButton>("btn_queue_up", QStringLiteral("Up"), ts_queue);
     btn_queue_down = named<QPushButton>("btn_queue_down", QStringLiteral("Down"), ts_queue);
     btn_queue_remove = named<QPushButton>("btn_queue_remove", QStringLiteral("Remove"), ts_queue);
     btn_queue_retry = named<QPushButton>("btn_queue_retry", QStringLiteral("Retry"), ts_queue);
-    btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear finished"), ts_queue);
+    btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear done"), ts_queue);
     btn_queue_folder = named<QPushButton>("btn_queue_folder", QStringLiteral("Open folder"), ts_queue);
     for (QPushButton* button :
          {btn_queue_up, btn_queue_down, btn_queue_remove, btn_queue_retry, btn_queue_clear, btn_queue_folder})

@@ -13,10 +13,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
 
 void Tfrm_main::Connect_queue_handlers()
 {
@@ -26,6 +25,7 @@ void Tfrm_main::Connect_queue_handlers()
     connect(btn_queue_retry, &QPushButton::clicked, this, &Tfrm_main::btn_queue_retryClick);
     connect(btn_queue_clear, &QPushButton::clicked, this, &Tfrm_main::btn_queue_clearClick);
     connect(btn_queue_folder, &QPushButton::clicked, this, &Tfrm_main::btn_queue_folderClick);
+    connect(tbl_queue, &QAbstractItemView::doubleClicked, this, &Tfrm_main::tbl_queueDoubleClicked);
     connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
     // The entry's file, once its request has settled it: a restart after a
     // crash goes on in this file.
@@ -42,11 +42,10 @@ void Tfrm_main::Connect_queue_handlers()
         m_queue.setState(m_queueCurrent, QueueState::Downloading);
         Save_queue();
         Show_queue();
+        Show_running_queue_entry();
     });
-    connect(gprg, &QProgressBar::valueChanged, this, [this] {
-        if (m_queueCurrent)
-            Show_queue_entry(m_queueCurrent);
-    });
+    // The running entry's row only: a long queue is not redrawn for each line.
+    connect(engine, &DownloadEngine::progress, this, &Tfrm_main::Show_queue_progress);
     // After the window's own handlers: the end is logged and the window idle.
     connect(engine, &DownloadEngine::finished, this, [this](DownloadOutcome outcome) {
         if (!m_queueCurrent) {
@@ -264,6 +263,7 @@ void Tfrm_main::Start_queue()
     m_queue.setState(id, QueueState::Resolving);
     Save_queue();
     Show_queue();
+    Show_running_queue_entry();
     RequestEnd end = RequestEnd::NotStarted;
     try {
         // Cut off when the program ended: into its own file again, from its
@@ -297,109 +297,4 @@ void Tfrm_main::Queue_entry_ended(QueueState state)
     Show_queue();
     // Once every handler of this end has run.
     QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
-}
-
-void Tfrm_main::Name_queue_columns()
-{
-    lv_queue->setHeaderLabels({Text(Msg::QueueColumnLink), Text(Msg::QueueColumnFile), Text(Msg::QueueColumnState)});
-}
-
-void Tfrm_main::Show_queue()
-{
-    const quint64 selected = Selected_queue_entry();
-    lv_queue->clear();
-    for (const QueueEntry& entry : m_queue.entries()) {
-        auto* item = new QTreeWidgetItem(lv_queue, {entry.link, entry.file, Queue_state_text(entry)});
-        item->setData(0, Qt::UserRole, QVariant::fromValue(entry.id));
-        if (entry.id == selected)
-            lv_queue->setCurrentItem(item);
-    }
-}
-
-void Tfrm_main::Show_queue_entry(quint64 id)
-{
-    const qsizetype row = m_queue.indexOf(id);
-    if (QTreeWidgetItem* item = row < 0 ? nullptr : lv_queue->topLevelItem(static_cast<int>(row)))
-        item->setText(2, Queue_state_text(m_queue.entries().at(row)));
-}
-
-QString Tfrm_main::Queue_state_text(const QueueEntry& entry) const
-{
-    switch (entry.state) {
-    case QueueState::Waiting: return Text(Msg::QueueWaiting);
-    case QueueState::Resolving: return Text(Msg::QueueResolving);
-    case QueueState::Downloading: return Text(Msg::QueueDownloading).arg(gprg->value());
-    case QueueState::Done: return Text(Msg::QueueDone);
-    case QueueState::Failed: return Text(Msg::QueueFailed).arg(entry.message);
-    case QueueState::Cancelled: return Text(Msg::QueueCancelled);
-    }
-    return {};
-}
-
-quint64 Tfrm_main::Selected_queue_entry() const
-{
-    const QTreeWidgetItem* item = lv_queue->currentItem();
-    return item ? item->data(0, Qt::UserRole).toULongLong() : 0;
-}
-
-void Tfrm_main::btn_queue_upClick()
-{
-    if (m_queue.moveUp(Selected_queue_entry())) {
-        Save_queue();
-        Show_queue();
-    }
-}
-
-void Tfrm_main::btn_queue_downClick()
-{
-    if (m_queue.moveDown(Selected_queue_entry())) {
-        Save_queue();
-        Show_queue();
-    }
-}
-
-void Tfrm_main::btn_queue_removeClick()
-{
-    const quint64 id = Selected_queue_entry();
-    if (id == 0)
-        return;
-    // The entry under way is stopped first; it is gone, so it is not
-    // cancelled. What an unfinished entry downloaded goes with it.
-    if (id == m_queueCurrent) {
-        m_queueCurrent = 0;
-        engine->discardWhenStopped();
-        Stop_download();
-    } else if (const QueueEntry* entry = m_queue.find(id); entry->state != QueueState::Done) {
-        DownloadEngine::discardPartial(entry->link, entry->file);
-    }
-    m_queue.remove(id);
-    Save_queue();
-    Show_queue();
-    QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
-}
-
-void Tfrm_main::btn_queue_retryClick()
-{
-    if (m_queue.retry(Selected_queue_entry())) {
-        m_queueHalted = false;
-        Save_queue();
-        Show_queue();
-        Start_queue();
-    }
-}
-
-void Tfrm_main::btn_queue_clearClick()
-{
-    m_queue.clearFinished();
-    Save_queue();
-    Show_queue();
-}
-
-void Tfrm_main::btn_queue_folderClick()
-{
-    const QueueEntry* entry = m_queue.find(Selected_queue_entry());
-    if (!entry)
-        return;
-    const QString folder = directoryPart(entry->file);
-    Open_folder(folder.isEmpty() ? m_options.folder.saveDir : folder);
 }

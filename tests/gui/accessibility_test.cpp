@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <ostream>
@@ -92,12 +93,14 @@ TEST_F(Accessibility, EveryVisibleControlOfBothPagesHasANameInEitherLanguage)
     ASSERT_EQ(window->cb_lng->count(), 2) << "the shipped language file";
     const struct {
         const char* language;
-        QString log, progress, downloaded, fileName, browse, languageBox, credits;
+        QString log, progress, downloaded, fileName, browse, languageBox, credits, queue, queueUp;
     } languages[] = {
         {"English", QStringLiteral("Log"), QStringLiteral("Progress"), QStringLiteral("Downloaded: 1.17 MB"),
-         QStringLiteral("File name"), QStringLiteral("Browse"), QStringLiteral("Language"), QStringLiteral("Credits")},
+         QStringLiteral("File name"), QStringLiteral("Browse"), QStringLiteral("Language"), QStringLiteral("Credits"),
+         QStringLiteral("Download queue"), QStringLiteral("Move up in the queue")},
         {"Russian", QStringLiteral("Журнал"), QStringLiteral("Ход закачки"), QStringLiteral("Скачано: 1.17 MB"),
-         QStringLiteral("Имя файла"), QStringLiteral("Обзор"), QStringLiteral("Язык"), QStringLiteral("Благодарности")},
+         QStringLiteral("Имя файла"), QStringLiteral("Обзор"), QStringLiteral("Язык"), QStringLiteral("Благодарности"),
+         QStringLiteral("Очередь закачек"), QStringLiteral("Передвинуть выше в очереди")},
     };
     window->Set_panel_text(QStringLiteral("1.17 MB"), 1);
     for (int l = 0; l < 2; ++l) {
@@ -134,6 +137,11 @@ TEST_F(Accessibility, EveryVisibleControlOfBothPagesHasANameInEitherLanguage)
         EXPECT_EQ(accessibleName(window->advbar_panel[0]), expected.progress);
         EXPECT_EQ(accessibleName(window->advbar_panel[1]), expected.downloaded);
         EXPECT_FALSE(accessibleName(window->advbar_panel[2]).isEmpty());
+
+        window->pgc->setCurrentWidget(window->ts_queue);
+        checkPage("Queue");
+        EXPECT_EQ(accessibleName(window->tbl_queue), expected.queue);
+        EXPECT_EQ(accessibleName(window->btn_queue_up), expected.queueUp);
 
         window->pgc->setCurrentWidget(window->ts_settings);
         for (QAbstractButton* button : window->btngrp->buttons()) {

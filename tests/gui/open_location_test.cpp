@@ -3,6 +3,9 @@
 #include "desktop_fixture.h"
 
 #include <QComboBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QUrl>
 
 class OpenLocation : public DesktopTest {};
@@ -56,4 +59,32 @@ TEST_F(OpenLocation, AFileOpensItselfNotItsFolder)
     ASSERT_FALSE(logLines().isEmpty());
     EXPECT_EQ(logLines().last(),
               QStringLiteral("[Error] Could not open %1: the desktop has no program for it.").arg(file));
+}
+
+// A double click on a done entry of the queue opens its file; on any other
+// entry it opens nothing.
+TEST_F(OpenLocation, ADoubleClickOnADoneQueueEntryOpensItsFile)
+{
+    const QString done = saveDir + QStringLiteral("clip.mp4");
+    const QString failed = saveDir + QStringLiteral("other.mp4");
+    test_env::writeFile(programDir + QStringLiteral("queue.txt"),
+                        "kovinta queue 1\n"
+                        "done\thttps://rutube.ru/video/1/\t" + done.toUtf8() + "\t\n"
+                        "failed\thttps://rutube.ru/video/2/\t" + failed.toUtf8() + "\t[Error] x\n");
+    openDesktop();
+    window->pgc->setCurrentWidget(window->ts_queue);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTableView* view = window->tbl_queue;
+    const auto doubleClick = [view](int row) {
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        // A double click's first press comes as a click of its own.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1);
+    EXPECT_TRUE(opened.empty());
+    doubleClick(0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl::fromLocalFile(done));
 }

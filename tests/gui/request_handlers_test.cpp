@@ -3,11 +3,13 @@
 // busy states, Enter as the default key. Small shell scripts stand in for wget
 // and rtmpdump; descriptors come from the fake service on 127.0.0.1.
 #include "download/partial_file.h"
+#include "download/queue_rows.h"
 #include "fake_service.h"
 #include "file_size_limit.h"
 #include "qstring_printing.h"
 #include "test_environment.h"
 #include "wait_until.h"
+#include "window/queue_table_model.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -16,10 +18,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 
 #include <functional>
 
@@ -518,15 +522,30 @@ protected:
         }
         return files;
     }
-    QStringList states() const
+    // One column of the queue's table, top to bottom.
+    QStringList column(QueueColumn which, int role = Qt::DisplayRole) const
     {
+        const QAbstractItemModel* model = window->tbl_queue->model();
         QStringList list;
-        for (int i = 0; i < window->lv_queue->topLevelItemCount(); ++i)
-            list << window->lv_queue->topLevelItem(i)->text(2);
+        for (int row = 0; row < model->rowCount(); ++row)
+            list << model->index(row, int(which)).data(role).toString();
         return list;
     }
+    QStringList states() const { return column(QueueColumn::State); }
+    int rows() const { return window->tbl_queue->model()->rowCount(); }
     static QString link(int n) { return kHttpLink + u"&n="_s + QString::number(n); }
-    void select(int row) { window->lv_queue->setCurrentItem(window->lv_queue->topLevelItem(row)); }
+    void select(int row) { window->tbl_queue->selectRow(row); }
+    // Rows added to the selection as with Ctrl+click.
+    void selectAlso(int row)
+    {
+        QItemSelectionModel* selection = window->tbl_queue->selectionModel();
+        selection->select(window->tbl_queue->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static QByteArray queueLine(const char* state, int n, const QString& file, const char* message = "")
+    {
+        return state + QByteArray("\t") + link(n).toUtf8() + '\t' + file.toUtf8() + '\t' + message + '\n';
+    }
     bool queueIdle() const
     {
         return !window->Download_busy() && window->downloadQueue().nextWaiting() == 0;
@@ -544,7 +563,7 @@ TEST_F(QueueHandlers, LinksRequestedWhileBusyWaitTheirTurnAndRunInOrder)
     press(link(2), saveDir + u"two"_s);
     press(link(3), saveDir + u"three"_s);
     EXPECT_EQ(logged.last(), u"[*] Added to the queue: "_s + link(3));
-    EXPECT_EQ(states(), (QStringList{u"downloading 0%"_s, u"waiting"_s, u"waiting"_s}));
+    EXPECT_EQ(states(), (QStringList{u"downloading"_s, u"waiting"_s, u"waiting"_s}));
 
     ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 3 && queueIdle(); }));
     EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
@@ -574,7 +593,7 @@ TEST_F(QueueHandlers, StopCancelsTheEntryAndHaltsTheQueueUntilDownload)
     press(link(3), saveDir + u"three"_s);
     ASSERT_TRUE(waitUntil([this] { return filesWritten().size() == 2; }));
     EXPECT_EQ(filesWritten().last(), saveDir + u"two.flv"_s);
-    EXPECT_EQ(states(), (QStringList{u"cancelled"_s, u"downloading 0%"_s, u"waiting"_s}));
+    EXPECT_EQ(states(), (QStringList{u"cancelled"_s, u"downloading"_s, u"waiting"_s}));
     QTest::mouseClick(window->btn_stop, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
 }
@@ -616,7 +635,7 @@ TEST_F(QueueHandlers, RemoveTakesAnUnfinishedEntrysPartialWithItAndStopKeepsIt)
     QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(saveDir + u"two.flv.part"_s); }));
     ASSERT_TRUE(waitUntil([&] { return begun(saveDir + u"three.flv"_s); }));
-    EXPECT_EQ(states(), QStringList{u"downloading 0%"_s});
+    EXPECT_EQ(states(), QStringList{u"downloading"_s});
     QTest::mouseClick(window->btn_stop, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
     EXPECT_EQ(QDir(saveDir).entryList(QDir::Files), QStringList{u"three.flv.part"_s});
@@ -633,22 +652,29 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
                         "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n");
     openWindow();
     slowWget("0");
-    EXPECT_EQ(states(), (QStringList{u"failed: [Error] x"_s, u"cancelled"_s, u"done"_s}));
+    EXPECT_EQ(states(), (QStringList{u"failed: x"_s, u"cancelled"_s, u"done"_s}));
     EXPECT_EQ(window->pgc->tabText(2), u"Queue"_s);
 
     select(1);
     QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
-    EXPECT_EQ(window->lv_queue->topLevelItem(0)->text(0), link(2));
+    EXPECT_EQ(column(QueueColumn::Link).value(0), link(2));
+    // The moved entry stays selected: Up again would move it on.
+    EXPECT_EQ(window->tbl_queue->currentIndex().row(), 0);
+    EXPECT_EQ(window->tbl_queue->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(window->tbl_queue->selectionModel()->isRowSelected(0));
     select(2);
     QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
-    EXPECT_EQ(window->lv_queue->topLevelItemCount(), 2);
+    EXPECT_EQ(rows(), 2);
     select(0);
     QTest::mouseClick(window->btn_queue_retry, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states().value(0) == u"done"_s; }));
     EXPECT_EQ(filesWritten(), QStringList{saveDir + u"two.flv"_s});
-    // Whatever ended goes: done, failed or cancelled.
+    // Clear done takes the done entries only: a failed one stays for Retry.
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"failed: x"_s}));
     QTest::mouseClick(window->btn_queue_clear, Qt::LeftButton);
-    EXPECT_EQ(states(), QStringList());
+    EXPECT_EQ(states(), QStringList{u"failed: x"_s});
+    EXPECT_EQ(column(QueueColumn::Link), QStringList{link(1)});
+    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains("\nfailed\t"));
     shutDown();
 
     // Ended mid-download: it starts again at the next start.
@@ -688,6 +714,123 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     EXPECT_TRUE(log.contains(u"[Warning] The queue file was damaged; it was set aside as "_s + programDir +
                              u"queue.txt.damaged."_s))
         << log.toStdString();
+}
+
+// The table: each entry's name (its file's, else its link), its state in
+// words, the running one's gauge and amounts, and its link in a column and as
+// the name's tooltip; in either language.
+TEST_F(QueueHandlers, TheTableShowsEachEntryByNameStateProgressAndLink)
+{
+    test_env::writeFile(programDir + u"queue.txt"_s,
+                        "kovinta queue 1\n" + queueLine("done", 1, saveDir + u"one.flv"_s) +
+                            queueLine("failed", 2, saveDir + u"two.flv"_s,
+                                      "[Error] Some errors were detected. Code: 8") +
+                            queueLine("cancelled", 3, saveDir + u"three.flv"_s) +
+                            queueLine("waiting", 4, saveDir + u"four"_s) + queueLine("waiting", 5, saveDir));
+    openWindow();
+    AppSettings.wget_binary = writeTool(u"wget"_s, "echo 'Length: 1048576 (1.0M) [video/x-flv]'\n"
+                                                    "echo '   512K .......... .......... 50% 1.0M 1s'\n"
+                                                    "exec sleep 30");
+    ASSERT_TRUE(waitUntil([this] { return column(QueueColumn::Progress).value(3) == u"50%"_s; }));
+
+    EXPECT_EQ(column(QueueColumn::Name),
+              (QStringList{u"one.flv"_s, u"two.flv"_s, u"three.flv"_s, u"four.flv"_s, link(5)}));
+    EXPECT_EQ(column(QueueColumn::Link), (QStringList{link(1), link(2), link(3), link(4), link(5)}));
+    EXPECT_EQ(column(QueueColumn::Name, Qt::ToolTipRole), column(QueueColumn::Link));
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"failed: Some errors were detected. Code: 8"_s, u"cancelled"_s,
+                                     u"downloading"_s, u"waiting"_s}));
+    EXPECT_EQ(column(QueueColumn::Size), (QStringList{{}, {}, {}, u"0.50 MB of 1.00 MB"_s, {}}));
+    EXPECT_EQ(column(QueueColumn::Progress, QueueTableModel::PercentRole), (QStringList{{}, {}, {}, u"50"_s, {}}));
+    const QAbstractItemModel* model = window->tbl_queue->model();
+    EXPECT_EQ(model->headerData(int(QueueColumn::Name), Qt::Horizontal).toString(), u"Name"_s);
+
+    // A progress line redraws the running row, and nothing else.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy layout(model, &QAbstractItemModel::layoutChanged);
+    window->doscomNewLine(u"   768K .......... .......... 75% 1.0M 1s"_s, otEntireLine);
+    EXPECT_EQ(column(QueueColumn::Progress).value(3), u"75%"_s);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 3);
+    EXPECT_EQ(reset.size() + layout.size(), 0);
+
+    window->cb_lngChange(1);
+    EXPECT_EQ(states(), (QStringList{u"готово"_s, u"не удалось: Some errors were detected. Code: 8"_s,
+                                     u"отменено"_s, u"закачка"_s, u"ждёт"_s}));
+    EXPECT_EQ(column(QueueColumn::Size).value(3), u"0.75 MB из 1.00 MB"_s);
+    EXPECT_EQ(model->headerData(int(QueueColumn::Name), Qt::Horizontal).toString(), u"Название"_s);
+    EXPECT_EQ(window->btn_queue_clear->text(), u"Убрать готовые"_s);
+    EXPECT_EQ(window->tbl_queue->accessibleName(), u"Очередь закачек"_s);
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
+}
+
+// Remove and Retry act on every selected entry: Remove takes an unfinished
+// entry's partial with it and leaves a done one's file; Retry runs the failed
+// and cancelled ones again and leaves a done one done.
+TEST_F(QueueHandlers, RemoveAndRetryActOnEverySelectedEntry)
+{
+    QString partial;
+    {
+        QString error;
+        const auto begun = PartialFile::reserve(saveDir + u"two.flv"_s, link(2), PartialKind::File, &error);
+        ASSERT_TRUE(begun) << error.toStdString();
+        partial = begun->partialPath();
+        test_env::writeFile(partial, "half");
+    }
+    test_env::writeFile(saveDir + u"three.flv"_s, "whole");
+    test_env::writeFile(programDir + u"queue.txt"_s,
+                        "kovinta queue 1\n" + queueLine("failed", 1, saveDir + u"one.flv"_s, "[Error] x") +
+                            queueLine("cancelled", 2, saveDir + u"two.flv"_s) +
+                            queueLine("done", 3, saveDir + u"three.flv"_s) +
+                            queueLine("failed", 4, saveDir + u"four.flv"_s, "[Error] y") +
+                            queueLine("done", 5, saveDir + u"five.flv"_s));
+    openWindow();
+    slowWget("0");
+    EXPECT_EQ(window->tbl_queue->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    select(1);
+    selectAlso(2);
+    QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);
+    EXPECT_EQ(column(QueueColumn::Link), (QStringList{link(1), link(4), link(5)}));
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_EQ(test_env::readFile(saveDir + u"three.flv"_s), "whole");
+
+    select(0);
+    selectAlso(1);
+    selectAlso(2);
+    QTest::mouseClick(window->btn_queue_retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && filesWritten().size() == 2; }));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"four.flv"_s}));
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"done"_s, u"done"_s}));
+}
+
+// The entry that starts is brought into sight, however far down the queue.
+TEST_F(QueueHandlers, TheRunningEntryIsScrolledIntoView)
+{
+    QByteArray queue = "kovinta queue 1\n";
+    for (int n = 0; n < 300; ++n)
+        queue += queueLine("done", n, saveDir + u"clip "_s + QString::number(n) + u".flv"_s);
+    test_env::writeFile(programDir + u"queue.txt"_s, queue);
+    openWindow();
+    slowWget("30");
+    window->pgc->setCurrentWidget(window->ts_queue);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTableView* view = window->tbl_queue;
+    const auto inSight = [view](int row) {
+        return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0)));
+    };
+    ASSERT_TRUE(inSight(0));
+    ASSERT_FALSE(inSight(300));
+
+    press(link(300), saveDir + u"last"_s);
+    ASSERT_TRUE(waitUntil([this] { return states().value(300) == u"downloading"_s; }));
+    EXPECT_TRUE(inSight(300));
+    EXPECT_FALSE(inSight(0));
+    QTest::mouseClick(window->btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
 }
 
 // A newer program's queue file is left as it is: the queue works for this run
@@ -738,7 +881,7 @@ TEST_F(QueueHandlers, FailedWritesKeepTheOldFilesAndAreSaidOnce)
     }
     EXPECT_EQ(warnings(), 1) << window->m_log->toPlainText().toStdString();
     EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), old);
-    EXPECT_EQ(window->lv_queue->topLevelItemCount(), 2);
+    EXPECT_EQ(rows(), 2);
 
     // Written again at the next change, whole.
     select(1);

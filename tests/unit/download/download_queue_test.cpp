@@ -237,10 +237,12 @@ TEST(DownloadQueue, OrderRemovalRetryAndTheNextWaiting)
     EXPECT_TRUE(queue.retry(a));
     EXPECT_EQ(queue.find(a)->state, QueueState::Waiting);
     EXPECT_EQ(queue.nextWaiting(), a);
-    queue.clearFinished();
-    EXPECT_EQ(order(), u"a"_s);
+    // Clear done: the failed one stays for Retry, and so would a cancelled one.
+    queue.clearDone();
+    EXPECT_EQ(order(), u"ba"_s);
     EXPECT_TRUE(queue.remove(a));
     EXPECT_FALSE(queue.remove(a));
+    EXPECT_TRUE(queue.remove(b));
     EXPECT_EQ(queue.count(), 0);
 }
 

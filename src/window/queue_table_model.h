@@ -1,0 +1,49 @@
+#pragma once
+
+#include "download/download_queue.h"
+#include "download/queue_rows.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+// The queue as the Queue page's table shows it: one row an entry, the columns
+// of QueueColumn. It keeps its own copy of the entries and is told of every
+// change with show(); it works out what changed, so that the view keeps its
+// selection and scroll position, and a long queue is never laid out again for
+// one entry's change. The progress of the entry under way touches its row only.
+class QueueTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The gauge of the entry under way, 0 to 100, on its Progress cell.
+    static constexpr int PercentRole = Qt::UserRole + 1;
+    static constexpr int IdRole = Qt::UserRole;
+
+    explicit QueueTableModel(QObject* parent = nullptr);
+
+    void setRussian(bool russian);
+    // The queue as it is now.
+    void show(const QList<QueueEntry>& entries);
+    // The tool's report for the entry `id` (the one under way), at `msecs` on
+    // a steady clock.
+    void showProgress(quint64 id, const ProgressUpdate& update, qint64 msecs);
+
+    quint64 idAt(int row) const;
+    int rowOf(quint64 id) const;  // -1 when not shown
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    bool showRemovals(const QList<QueueEntry>& entries);
+    bool showReordering(const QList<QueueEntry>& entries);
+    void showChangedRows(const QList<QueueEntry>& entries);
+    void rowsChanged(int first, int last);
+
+    QList<QueueEntry> m_rows;
+    bool m_russian = false;
+    quint64 m_runId = 0;  // whose progress m_run is
+    QueueRunProgress m_run;
+};
