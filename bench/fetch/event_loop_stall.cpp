@@ -5,8 +5,11 @@
 // call), as the yardstick.
 //
 //   event_loop_stall STALL_HOST [TIMEOUT_SECONDS]
+#include "core/read_limits.h"
 #include "download/rutube_api.h"
 #include "download/track_descriptor.h"
+#include "naming/proxy_string.h"
+#include "naming/web_page.h"
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 
@@ -81,9 +84,12 @@ int main(int argc, char** argv)
         std::function<void()> blocking;
     } cases[] = {
         {"descriptor", QStringLiteral("http://rutube.ru/tracks/1234567.html?v=") + id,
-         [&] { Parse_xml(descriptorUrl(stall, id), AppSettings); }},
+         [&] { parseTrackDescriptor(Get_page(descriptorUrl(stall, id), Proxy_string(AppSettings), AppSettings)); }},
         {"JSON API", QStringLiteral("https://rutube.ru/video/") + id + QLatin1Char('/'),
-         [&] { Fetch_hls_playlist(RutubeVideoLink{id, {}}, AppSettings); }},
+         [&] {
+             hlsPlaylistFromOptions(Get_page(rutubeOptionsUrl(AppSettings.api_prefix, RutubeVideoLink{id, {}}),
+                                             Proxy_string(AppSettings), AppSettings, kJsonCapBytes));
+         }},
     };
     for (const auto& c : cases) {
         bool blockingDone = false;

@@ -7,6 +7,7 @@
 //   hls_download PLAYLIST FILE SECONDS [CONNECTIONS [STOP_PERCENT]]
 //
 // STOP_PERCENT: presses Stop once the gauge reaches it (a resumable stop).
+#include "download/download_engine.h"
 #include "download/hls_downloader.h"
 #include "download/process_runner.h"
 #include "settings/app_settings.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    window.Hls_download(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
+    window.engine->downloadHls(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
     app.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;

@@ -1,9 +1,6 @@
 #include "download/rutube_api.h"
 
 #include "download/json_answer.h"
-#include "naming/proxy_string.h"
-#include "naming/web_page.h"
-#include "settings/app_settings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -127,9 +124,4 @@ std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json)
     const double duration = object->value(QLatin1String("duration")).toDouble();
     info.durationSeconds = duration > 0 ? duration : 0;
     return info;
-}
-
-QString Fetch_hls_playlist(const RutubeVideoLink& link, const TAppSettings& settings)
-{
-    return hlsPlaylistFromOptions(Get_page(rutubeOptionsUrl(settings.api_prefix, link), Proxy_string(settings), settings, kJsonCapBytes));
 }

@@ -6,8 +6,6 @@
 
 #include <optional>
 
-struct TAppSettings;
-
 // Today's video links of the service and its JSON API. A video page link
 // (video/ID/, video/private/ID/?p=TOKEN, live/video/ID/, shorts/ID/,
 // play/embed/ID, video/embed/ID, embed/ID) names a 32-character id, an embed
@@ -72,7 +70,3 @@ struct RutubeVideoInfo {
 // The title and length of a video-information answer; nothing when it is not a
 // JSON object.
 std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json);
-
-// Fetches with the descriptor's fetch (Get_page: user agent, proxy and time-outs
-// of `settings`), blocking; the download engine asks through LinkResolver.
-QString Fetch_hls_playlist(const RutubeVideoLink& link, const TAppSettings& settings);

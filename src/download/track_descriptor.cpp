@@ -1,9 +1,6 @@
 #include "download/track_descriptor.h"
 
 #include "naming/file_names.h"
-#include "naming/proxy_string.h"
-#include "naming/web_page.h"
-#include "settings/app_settings.h"
 
 #include <QByteArrayView>
 
@@ -82,9 +79,4 @@ TrackDescriptor parseTrackDescriptor(const QByteArray& body)
     result.scheme = address.startsWith(kHttp) ? StreamScheme::Http : StreamScheme::Rtmp;
     result.address = QString::fromUtf8(address);
     return result;
-}
-
-TrackDescriptor Parse_xml(const QString& url, const TAppSettings& settings)
-{
-    return parseTrackDescriptor(Get_page(url, Proxy_string(settings), settings));
 }

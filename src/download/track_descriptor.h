@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-struct TAppSettings;
-
 // The service's track descriptor: a small XML document at
 // http://DESCRIPTOR-HOST/ID.xml whose one CDATA section holds the address of the
 // track's media stream, HTTP (for wget) or RTMP (for rtmpdump). The text is
@@ -34,7 +32,3 @@ QString descriptorUrl(const QString& descriptorHost, const QString& trackId);
 // after it, and something must follow the "]]" (a body cut off right there is
 // incomplete). Entities are not decoded.
 TrackDescriptor parseTrackDescriptor(const QByteArray& body);
-
-// Fetches the descriptor at `url` (Get_page with the proxy of `settings`) and
-// parses it. A failed fetch gives an empty result without debug entries.
-TrackDescriptor Parse_xml(const QString& url, const TAppSettings& settings);

@@ -239,10 +239,6 @@ private:
 public:
 
     // --- today's video links: the JSON API and HLS (main_window_hls.cpp) ---
-    // Saves `playlist` into target's .mp4: the segments of a video on demand
-    // fetched by hls_fetch, a live stream copied by ffmpeg; `durationSeconds`
-    // (0: unknown) scales the gauge. 0 started.
-    int Hls_download(const QString& playlist, const QString& target, double durationSeconds);
     // The video id of `link` when the pattern table classifies it as today's
     // video link, else empty.
     QString Rutube_video_id(const QString& link) const;

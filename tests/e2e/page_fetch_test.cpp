@@ -5,7 +5,9 @@
 #include "qstring_printing.h"
 #include "random_bytes.h"
 #include "test_environment.h"
+#include "wait_until.h"
 
+#include "download/link_resolver.h"
 #include "download/track_descriptor.h"
 #include "naming/proxy_string.h"
 #include "naming/web_page.h"
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -257,26 +260,42 @@ TEST_F(PageFetch, NoConnectionIsLeftOpen)
     EXPECT_EQ(openDescriptors(), before);
 }
 
+// A track's descriptor as the engine asks for it: on the resolver's thread.
+DescriptorResolution resolveDescriptor(const QString& url, const TAppSettings& settings)
+{
+    LinkResolver resolver;
+    std::optional<DescriptorResolution> result;
+    QObject::connect(&resolver, &LinkResolver::descriptorResolved,
+                     [&result](const DescriptorResolution& resolution) { result = resolution; });
+    resolver.resolveDescriptor(url, settings);
+    EXPECT_TRUE(waitUntil([&result] { return result.has_value(); }, 30000)) << url.toStdString();
+    return result.value_or(DescriptorResolution{});
+}
+
 TEST_F(PageFetch, DescriptorResolution)
 {
     service.putDescriptor(u"abc"_s, u"rtmp://127.0.0.1:1935/rutube_vod_2/mp4:dir/x.mp4"_s);
-    const TrackDescriptor found = Parse_xml(descriptorUrl(service.host(), u"abc"_s), settings);
-    EXPECT_EQ(found.scheme, StreamScheme::Rtmp);
-    EXPECT_EQ(found.address, u"rtmp://127.0.0.1:1935/rutube_vod_2/mp4:dir/x.mp4"_s);
-    EXPECT_EQ(found.debugEntries.size(), 2);
+    const DescriptorResolution found = resolveDescriptor(descriptorUrl(service.host(), u"abc"_s), settings);
+    EXPECT_EQ(found.end, ResolutionEnd::Found);
+    EXPECT_EQ(found.descriptor.scheme, StreamScheme::Rtmp);
+    EXPECT_EQ(found.descriptor.address, u"rtmp://127.0.0.1:1935/rutube_vod_2/mp4:dir/x.mp4"_s);
+    EXPECT_EQ(found.descriptor.debugEntries.size(), 2);
 
     service.putDescriptor(u"gone"_s, service.notFoundUrl());
-    EXPECT_EQ(Parse_xml(descriptorUrl(service.host(), u"gone"_s), settings).address, service.notFoundUrl());
+    EXPECT_EQ(resolveDescriptor(descriptorUrl(service.host(), u"gone"_s), settings).descriptor.address,
+              service.notFoundUrl());
 
     // A missing descriptor's error page has no address, but it was fetched.
-    const TrackDescriptor missing = Parse_xml(descriptorUrl(service.host(), u"none"_s), settings);
-    EXPECT_EQ(missing.scheme, StreamScheme::None);
-    EXPECT_EQ(missing.debugEntries.size(), 2);
+    const DescriptorResolution missing = resolveDescriptor(descriptorUrl(service.host(), u"none"_s), settings);
+    EXPECT_EQ(missing.end, ResolutionEnd::NotFound);
+    EXPECT_EQ(missing.descriptor.scheme, StreamScheme::None);
+    EXPECT_EQ(missing.descriptor.debugEntries.size(), 2);
 
     // A descriptor host that never answers: nothing, not even a debug line.
-    const TrackDescriptor silent = Parse_xml(descriptorUrl(service.stallHost(), u"abc"_s), settings);
-    EXPECT_TRUE(silent.address.isEmpty());
-    EXPECT_TRUE(silent.debugEntries.isEmpty());
+    const DescriptorResolution silent = resolveDescriptor(descriptorUrl(service.stallHost(), u"abc"_s), settings);
+    EXPECT_EQ(silent.end, ResolutionEnd::TimedOut);
+    EXPECT_TRUE(silent.descriptor.address.isEmpty());
+    EXPECT_TRUE(silent.descriptor.debugEntries.isEmpty());
 }
 
 class ProxiedFetch : public PageFetch {
