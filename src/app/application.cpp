@@ -6,11 +6,15 @@
 #include "app/signal_quit.h"
 #include "app/single_instance.h"
 #include "core/clipboard_none.h"
+#include "window/clipboard_shell.h"
 #include "window/clipboard_wayland.h"
 #include "core/version.h"
 #include "window/kovinta_application.h"
 #include "window/main_window.h"
 
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -52,6 +56,7 @@ WaylandClipboardState stateOf(const WaylandClipboard& clipboard)
 struct ClipboardStart {
     std::shared_ptr<ClipboardWatch> watch;
     std::optional<Msg> note;
+    ClipboardChoice choice;
 };
 
 ClipboardStart prepareClipboard(const QStringList& arguments)
@@ -62,16 +67,48 @@ ClipboardStart prepareClipboard(const QStringList& arguments)
     auto wayland = std::make_shared<WaylandClipboard>();
     const ClipboardChoice choice = chooseClipboard(session, stateOf(*wayland));
     if (choice.runOnXcb)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", kXcbOrWayland);
     switch (choice.source) {
     case ClipboardSource::DataControl:
-        return {wayland, choice.note};
+        return {wayland, choice.note, choice};
     case ClipboardSource::Unwatched:
-        return {std::make_shared<UnwatchedClipboard>(), choice.note};
+        return {std::make_shared<UnwatchedClipboard>(), choice.note, choice};
     case ClipboardSource::Qt:
         break;
     }
-    return {nullptr, choice.note};
+    return {nullptr, choice.note, choice};
+}
+
+// A session bus to ask, without letting the bus library start one of its own
+// (it would, for a DISPLAY, when no address is known).
+bool sessionBusKnown()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+           (!runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus"))));
+}
+
+// On GNOME, Kovinta's shell extension reports the copies where it answers;
+// else the note says how to enable it.
+void takeShellExtension(ClipboardStart& clipboard)
+{
+    if (!sessionBusKnown())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ShellState shell;
+    shell.shellOnBus = ShellClipboard::shellOnBus(bus);
+    if (shell.shellOnBus)
+        shell.extensionVersion = ShellClipboard::extensionVersion(bus);
+    const ShellChoice choice = chooseShellClipboard(clipboard.choice, shell);
+    if (choice.useExtension) {
+        auto watch = std::make_shared<ShellClipboard>(bus);
+        // Another Kovinta (from another folder) has the name: this one goes on as before.
+        if (!watch->claim())
+            return;
+        clipboard.watch = std::move(watch);
+    }
+    if (choice.note)
+        clipboard.note = choice.note;
 }
 
 }  // namespace
@@ -122,6 +159,7 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
             print(stdout, QStringLiteral("kovinta: handed to the running program\n"));
         return 0;
     }
+    takeShellExtension(clipboard);
     DesktopPeers desktop;
     desktop.clipboard = std::move(clipboard.watch);
     auto window = std::make_unique<Tfrm_main>(
@@ -137,8 +175,12 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     const QStringList ignored = frm_main->Take_links(command.ignored).ignored;
     if (!ignored.isEmpty())
         print(stderr, QStringLiteral("kovinta: ignored: ") + ignored.join(QLatin1Char(' ')) + QStringLiteral("\n"));
-    if (clipboard.note)
+    // Also on the standard error: why copies go unseen is the first thing to
+    // check for someone who started the program from a terminal.
+    if (clipboard.note) {
         frm_main->Log(*clipboard.note);
+        print(stderr, QStringLiteral("kovinta: ") + frm_main->Text(*clipboard.note) + QStringLiteral("\n"));
+    }
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
 
     // A signal ends the program the way the tray menu's "Exit" does.

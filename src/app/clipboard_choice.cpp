@@ -1,5 +1,7 @@
 #include "app/clipboard_choice.h"
 
+#include "core/shell_extension.h"
+
 #include <QtGlobal>
 
 DisplaySession DisplaySession::fromEnvironment(const QStringList& arguments)
@@ -26,4 +28,16 @@ ClipboardChoice chooseClipboard(const DisplaySession& session, WaylandClipboardS
     }
     return {ClipboardSource::Unwatched, false,
             wayland == WaylandClipboardState::NoConnection ? Msg::ClipboardNoWayland : Msg::ClipboardNoDataControl};
+}
+
+ShellChoice chooseShellClipboard(const ClipboardChoice& before, const ShellState& shell)
+{
+    if (!shell.shellOnBus || before.source == ClipboardSource::DataControl)
+        return {};
+    if (shell.extensionVersion && *shell.extensionVersion >= KOVINTA_SHELL_EXTENSION_VERSION)
+        return {true, Msg::ClipboardThroughShell};
+    // GNOME on X11: Qt's clipboard sees every copy already.
+    if (before.source == ClipboardSource::Qt && !before.note)
+        return {};
+    return {false, Msg::ClipboardShellExtensionOff};
 }

@@ -29,8 +29,29 @@ enum class ClipboardSource {
 
 struct ClipboardChoice {
     ClipboardSource source = ClipboardSource::Qt;
-    bool runOnXcb = false;          // QT_QPA_PLATFORM=xcb before the application starts
+    bool runOnXcb = false;          // QT_QPA_PLATFORM=kXcbOrWayland before the application starts
     std::optional<Msg> note = {};   // logged once at start-up
 };
 
+// XWayland first, for its clipboard; should the X server refuse the program
+// (no Xauthority, say), Qt goes on with the Wayland display rather than abort.
+inline constexpr char kXcbOrWayland[] = "xcb;wayland";
+
 ClipboardChoice chooseClipboard(const DisplaySession& session, WaylandClipboardState wayland);
+
+// GNOME Shell, asked once the application exists (the session bus needs it).
+struct ShellState {
+    bool shellOnBus = false;                 // org.gnome.Shell has an owner on the session bus
+    std::optional<uint> extensionVersion;    // what Kovinta's extension answered, if it did
+};
+
+struct ShellChoice {
+    bool useExtension = false;     // copies come from the extension, whatever the platform
+    std::optional<Msg> note = {};  // replaces the note chosen before, when set
+};
+
+// The extension sees every copy on the desktop; it is taken wherever the shell
+// runs and it answers, unless the compositor's data control already does.
+// Without it GNOME shows copies to the focused window at most: the note says
+// how to enable it.
+ShellChoice chooseShellClipboard(const ClipboardChoice& before, const ShellState& shell);

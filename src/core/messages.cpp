@@ -1,5 +1,6 @@
 #include "core/messages.h"
 
+#include "core/shell_extension.h"
 #include "core/version.h"
 
 #include <array>
@@ -59,6 +60,16 @@ constexpr Entry kCatalogue[] = {
      u"(DISPLAY) to watch the clipboard through.",
      u"[Уведомление] Скопированные ссылки не отслеживаются: нет связи с дисплеем Wayland, а X-дисплея (DISPLAY), "
      u"через который можно было бы следить за буфером обмена, нет."},
+    {Msg::ClipboardShellExtensionOff,
+     u"[Warning] GNOME does not let programs watch the clipboard: copied links are seen only while the window "
+     u"has the focus. To catch links copied anywhere, enable Kovinta's GNOME Shell extension: "
+     u"gnome-extensions enable " KOVINTA_SHELL_EXTENSION_UUID " (on Wayland, then log out and in again).",
+     u"[Уведомление] GNOME не даёт программам следить за буфером обмена: скопированные ссылки видны, только "
+     u"пока окно программы в фокусе. Чтобы ловить ссылки, скопированные где угодно, включите расширение "
+     u"Kovinta для GNOME Shell: gnome-extensions enable " KOVINTA_SHELL_EXTENSION_UUID " (в сеансе Wayland затем выйдите из системы и войдите "
+     u"снова)."},
+    {Msg::ClipboardThroughShell, u"[*] Copied links are caught through Kovinta's GNOME Shell extension.",
+     u"[*] Скопированные ссылки отслеживаются через расширение Kovinta для GNOME Shell."},
     {Msg::GetNameCaption, u"get name", u"получить"},
     {Msg::GetNameQuery, u"query...", u"запрос..."},
     {Msg::InvalidLink, u"[Error] Please, enter valid URL for downloading.",

@@ -38,6 +38,8 @@ enum class Msg {
     ClipboardFocusedOnly,      // a Wayland desktop without data control: Qt's clipboard (XWayland)
     ClipboardNoDataControl,    // ... and no X display either: copies are not caught
     ClipboardNoWayland,        // the Wayland display cannot be reached
+    ClipboardShellExtensionOff,  // GNOME without the shell extension: how to enable it
+    ClipboardThroughShell,     // GNOME: copies come from the shell extension
     GetNameCaption,        // the "get name" label at rest
     GetNameQuery,          // ... while a lookup it started runs
     // The download request and the track descriptor.

@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -101,8 +104,8 @@ TEST_F(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
     EXPECT_EQ(field("Version"), QStringLiteral(KOVINTA_VERSION));
     EXPECT_EQ(field("Architecture"), arch);
     const QString depends = field("Depends");
-    for (const char* library : {"libc6", "libqt6widgets6", "libqt6core6", "libcurl4", "libsodium23", "libpcre2-8-0",
-                                "libwayland-client0"})
+    for (const char* library : {"libc6", "libqt6widgets6", "libqt6core6", "libqt6dbus6", "libcurl4", "libsodium23",
+                                "libpcre2-8-0", "libwayland-client0"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " not in: " << depends.toStdString();
     EXPECT_EQ(field("Recommends"), u"wget, rtmpdump, ffmpeg, qt6-wayland"_s);
     EXPECT_EQ(field("Maintainer"), QStringLiteral(KOVINTA_MAINTAINER));
@@ -117,6 +120,12 @@ TEST_F(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
                              "usr/share/doc/kovinta/changelog.gz", "usr/share/kovinta/languages.lng",
                              "usr/share/kovinta/regexp.txt"})
         EXPECT_TRUE(QFile::exists(root + u'/' + QLatin1String(file))) << file;
+    // The GNOME Shell extension, in the folder named after its uuid, as the shell finds it.
+    const QString extension = root + u"/usr/share/gnome-shell/extensions/"_s + QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID);
+    const QJsonObject metadata = QJsonDocument::fromJson(test_env::readFile(extension + u"/metadata.json"_s)).object();
+    EXPECT_EQ(metadata.value(u"uuid"_s).toString(), QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID));
+    EXPECT_FALSE(metadata.value(u"shell-version"_s).toArray().isEmpty());
+    EXPECT_TRUE(test_env::readFile(extension + u"/extension.js"_s).contains("ClipboardChanged"));
     const QString kovinta = root + u"/usr/bin/kovinta"_s;
     const QProcessEnvironment env = KovintaProcess::environment(scratch + u"/user"_s, false);
     const ToolRun version = run(kovinta, {u"--version"_s}, 30000, env);

@@ -1,5 +1,6 @@
 // Which clipboard the window watches, by the desktop it starts on.
 #include "app/clipboard_choice.h"
+#include "core/shell_caller.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +63,50 @@ TEST(ClipboardChoice, TheSessionIsReadFromTheEnvironment)
     qunsetenv("DISPLAY");
     qunsetenv("XDG_SESSION_TYPE");
     qputenv("QT_QPA_PLATFORM", platform);
+}
+
+TEST(ShellClipboardChoice, TheExtensionIsTakenOnGnomeWhenItAnswersAndItsAbsenceIsExplained)
+{
+    using S = ClipboardSource;
+    const ClipboardChoice x11{S::Qt};
+    const ClipboardChoice gnomeWayland{S::Qt, true, Msg::ClipboardFocusedOnly};
+    const ClipboardChoice gnomeNoXWayland{S::Unwatched, false, Msg::ClipboardNoDataControl};
+    const ClipboardChoice dataControl{S::DataControl};
+    const std::optional<uint> current = 1;
+    struct Case {
+        const char* desktop;
+        ClipboardChoice before;
+        ShellState shell;
+        ShellChoice expected;
+    };
+    const Case cases[] = {
+        {"GNOME on Wayland with the extension", gnomeWayland, {true, current}, {true, Msg::ClipboardThroughShell}},
+        {"a newer extension", gnomeWayland, {true, 7}, {true, Msg::ClipboardThroughShell}},
+        {"an extension older than the calls", gnomeWayland, {true, 0}, {false, Msg::ClipboardShellExtensionOff}},
+        {"GNOME on Wayland, extension off", gnomeWayland, {true, {}}, {false, Msg::ClipboardShellExtensionOff}},
+        {"GNOME without XWayland, extension on", gnomeNoXWayland, {true, current},
+         {true, Msg::ClipboardThroughShell}},
+        {"GNOME without XWayland, extension off", gnomeNoXWayland, {true, {}},
+         {false, Msg::ClipboardShellExtensionOff}},
+        {"GNOME on X11 with the extension", x11, {true, current}, {true, Msg::ClipboardThroughShell}},
+        {"GNOME on X11 without: Qt sees all", x11, {true, {}}, {}},
+        {"no shell on the bus", gnomeWayland, {false, {}}, {}},
+        {"data control sees all already", dataControl, {true, current}, {}},
+    };
+    for (const Case& c : cases) {
+        const ShellChoice got = chooseShellClipboard(c.before, c.shell);
+        EXPECT_EQ(got.useExtension, c.expected.useExtension) << c.desktop;
+        EXPECT_EQ(got.note, c.expected.note) << c.desktop;
+    }
+}
+
+TEST(ShellClipboardChoice, OnlyTheShellsOwnConnectionIsACaller)
+{
+    EXPECT_TRUE(callerIsShell(QStringLiteral(":1.7"), QStringLiteral(":1.7")));
+    EXPECT_FALSE(callerIsShell(QStringLiteral(":1.8"), QStringLiteral(":1.7")));
+    // Without an owner nobody is the shell, not even a caller with no name.
+    EXPECT_FALSE(callerIsShell(QString(), QString()));
+    EXPECT_FALSE(callerIsShell(QStringLiteral(":1.7"), QString()));
+    // The well-known name is no proof: only the unique name that owns it.
+    EXPECT_FALSE(callerIsShell(QStringLiteral("org.gnome.Shell"), QStringLiteral(":1.7")));
 }

@@ -1,0 +1,403 @@
+#include "gnome_session.h"
+
+#include "wait_until.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr const char* kUser = "nobody";
+constexpr const char* kGroup = "nogroup";
+constexpr const char* kDebianPython = "/usr/bin/python3";  // the one python3-dbusmock is installed for
+
+bool asRoot()
+{
+    return ::geteuid() == 0;
+}
+
+void stopChild(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    process.reset();
+}
+
+// A process as /proc shows it: its parent and its start time (which tells a
+// process from a later one that got the same id).
+struct ProcEntry {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    QByteArray startTime;
+};
+
+std::optional<ProcEntry> procEntry(qint64 pid)
+{
+    QFile file(u"/proc/%1/stat"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // After the command's closing parenthesis: state, ppid, ... starttime (field 22).
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    return ProcEntry{pid, fields[1].toLongLong(), fields[19]};
+}
+
+// Every process below `roots` now: what the shell started (Xwayland) would
+// otherwise outlive it when the shell does not stop it.
+std::vector<ProcEntry> descendantsOf(const std::vector<qint64>& roots)
+{
+    std::vector<ProcEntry> all;
+    for (const QString& name : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (number)
+            if (const auto entry = procEntry(pid))
+                all.push_back(*entry);
+    }
+    std::vector<qint64> parents = roots;
+    std::vector<ProcEntry> found;
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        for (const ProcEntry& entry : all)
+            if (entry.parent == parents[i]) {
+                found.push_back(entry);
+                parents.push_back(entry.pid);
+            }
+    return found;
+}
+
+QString entryStartingWith(const QString& dir, const QString& prefix)
+{
+    for (const QString& name : QDir(dir).entryList(QDir::System | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.startsWith(prefix))
+            return dir + u'/' + name;
+    return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A bus daemon's configuration: one socket, anybody may own any name, and no
+// service is started on demand (nothing runs that the test did not start).
+QByteArray busConfig(const char* type, const QString& socket)
+{
+    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n  <type>" +
+           QByteArray(type) + "</type>\n  <listen>unix:path=" + QFile::encodeName(socket) +
+           "</listen>\n  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n    <allow eavesdrop=\"true\"/>\n"
+           "  </policy>\n</busconfig>\n";
+}
+
+}  // namespace
+
+GnomeSession::GnomeSession() = default;
+
+GnomeSession::~GnomeSession()
+{
+    stop();
+}
+
+QString GnomeSession::missingReason()
+{
+    const struct {
+        const char* program;
+        const char* package;
+    } tools[] = {{"gnome-shell", "gnome-shell"}, {"Xwayland", "xwayland"},   {"dbus-daemon", "dbus-daemon"},
+                 {"gdbus", "libglib2.0-bin"},    {"gsettings", "libglib2.0-bin"}, {"xclip", "xclip"},
+                 {"setpriv", "util-linux"}};
+    QStringList missing;
+    for (const auto& tool : tools)
+        if (QStandardPaths::findExecutable(QLatin1String(tool.program)).isEmpty())
+            missing << u"%1 (Debian package %2)"_s.arg(QLatin1String(tool.program), QLatin1String(tool.package));
+    QProcess python;
+    python.start(QLatin1String(kDebianPython), {u"-c"_s, u"import dbusmock"_s});
+    if (!python.waitForFinished(20000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        missing << u"dbusmock for /usr/bin/python3 (Debian package python3-dbusmock)"_s;
+    if (!missing.isEmpty())
+        return u"not installed: "_s + missing.join(u", "_s);
+    if (asRoot() && !::getpwnam(kUser))
+        return u"GNOME Shell is run as an unprivileged user, and there is no user \"nobody\" to run it as"_s;
+    return {};
+}
+
+bool GnomeSession::start(const QString& dataDir, const QString& enabledExtension)
+{
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kovinta-gnome-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        m_error = u"no scratch folder"_s;
+        return false;
+    }
+    m_scratch = QString::fromLocal8Bit(pattern);
+    QFile::setPermissions(m_scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QDir().mkpath(runtimeDir());
+    QDir().mkpath(m_scratch + u"/home"_s);
+    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!writeFile(m_scratch + u"/system.conf"_s, busConfig("system", m_scratch + u"/system_bus"_s)) ||
+        !writeFile(m_scratch + u"/session.conf"_s, busConfig("session", runtimeDir() + u"/bus"_s))) {
+        m_error = u"cannot write the bus configurations"_s;
+        return false;
+    }
+    giveToUser(m_scratch);
+    // Mutter puts Xwayland's sockets there and wants the folder as a boot makes
+    // it (root's, sticky, open to all); in a fresh container nobody has yet.
+    if (asRoot() && !QFileInfo::exists(u"/tmp/.X11-unix"_s) && ::mkdir("/tmp/.X11-unix", 01777) == 0)
+        ::chmod("/tmp/.X11-unix", 01777);
+    if (!startBuses())
+        return false;
+
+    // The shell reads its settings from the key file below $HOME at start.
+    if (!enabledExtension.isEmpty()) {
+        for (const QStringList& setting :
+             {QStringList{u"disable-user-extensions"_s, u"false"_s},
+              QStringList{u"enabled-extensions"_s, u"['%1']"_s.arg(enabledExtension)}}) {
+            const Result set = run(u"gsettings"_s, QStringList{u"set"_s, u"org.gnome.shell"_s} + setting);
+            if (set.exitCode != 0) {
+                m_error = u"gsettings failed: "_s + set.output;
+                return false;
+            }
+        }
+    }
+
+    QProcessEnvironment env = clientEnvironment();
+    env.insert(u"XDG_DATA_DIRS"_s, dataDir + u":/usr/local/share:/usr/share"_s);
+    env.insert(u"NO_AT_BRIDGE"_s, u"1"_s);
+    m_shell = startClient(u"gnome-shell"_s,
+                          {u"--headless"_s, u"--wayland"_s, u"--virtual-monitor"_s, u"1024x768"_s}, env);
+    if (!m_shell) {
+        m_error = u"gnome-shell did not start"_s;
+        return false;
+    }
+    const bool up = waitUntil(
+        [&] {
+            return m_shell->state() == QProcess::NotRunning ||
+                   (QFile::exists(runtimeDir() + u"/wayland-0"_s) && hasOwner(u"org.gnome.Shell"_s));
+        },
+        60000);
+    if (!up || m_shell->state() == QProcess::NotRunning) {
+        m_error = u"gnome-shell did not come up: "_s + QString::fromUtf8(m_shell->readAll().right(4000));
+        return false;
+    }
+    if (!findXwayland()) {
+        m_error = u"the shell offers no Xwayland display"_s;
+        return false;
+    }
+    return true;
+}
+
+bool GnomeSession::startBuses()
+{
+    QProcessEnvironment env = clientEnvironment();
+    m_systemBus = startClient(u"dbus-daemon"_s,
+                              {u"--config-file="_s + m_scratch + u"/system.conf"_s, u"--nofork"_s, u"--nopidfile"_s},
+                              env);
+    m_sessionBus = startClient(
+        u"dbus-daemon"_s, {u"--config-file="_s + m_scratch + u"/session.conf"_s, u"--nofork"_s, u"--nopidfile"_s},
+        env);
+    if (!m_systemBus || !m_sessionBus ||
+        !waitUntil([&] { return QFile::exists(m_scratch + u"/system_bus"_s) && QFile::exists(runtimeDir() + u"/bus"_s); },
+                   20000)) {
+        m_error = u"dbus-daemon did not start"_s;
+        return false;
+    }
+    // logind as the shell asks it: the template's seat and session.
+    m_logind = startClient(QLatin1String(kDebianPython),
+                           {u"-m"_s, u"dbusmock"_s, u"--system"_s, u"--template"_s, u"logind"_s}, env);
+    const auto logindUp = [&] {
+        return run(u"gdbus"_s, {u"call"_s, u"--system"_s, u"--dest"_s, u"org.freedesktop.DBus"_s,
+                                u"--object-path"_s, u"/org/freedesktop/DBus"_s, u"--method"_s,
+                                u"org.freedesktop.DBus.NameHasOwner"_s, u"org.freedesktop.login1"_s})
+            .output.contains(u"true"_s);
+    };
+    if (!m_logind || !waitUntil(logindUp, 30000)) {
+        m_error = u"python3-dbusmock's logind did not start: "_s +
+                  (m_logind ? QString::fromUtf8(m_logind->readAll()) : QString());
+        return false;
+    }
+    return true;
+}
+
+// Xwayland's display is the one whose lock file names the shell's process.
+bool GnomeSession::findXwayland()
+{
+    const QString shellPid = QString::number(m_shell->processId());
+    int lowest = -1;
+    for (const QString& name : QDir(u"/tmp"_s).entryList({u".X*-lock"_s}, QDir::Files | QDir::Hidden)) {
+        QFile lock(u"/tmp/"_s + name);
+        if (!lock.open(QIODevice::ReadOnly) || QString::fromLatin1(lock.readAll()).trimmed() != shellPid)
+            continue;
+        bool number = false;
+        const int display = name.mid(2, name.size() - 7).toInt(&number);
+        if (number && (lowest < 0 || display < lowest))
+            lowest = display;
+    }
+    m_xAuthority = entryStartingWith(runtimeDir(), u".mutter-Xwaylandauth."_s);
+    if (lowest < 0 || m_xAuthority.isEmpty())
+        return false;
+    m_xDisplay = u":"_s + QString::number(lowest);
+    return true;
+}
+
+void GnomeSession::stop()
+{
+    std::vector<qint64> roots;
+    for (const auto* process : {&m_shell, &m_logind, &m_sessionBus, &m_systemBus})
+        if (*process && (*process)->state() != QProcess::NotRunning)
+            roots.push_back((*process)->processId());
+    const std::vector<ProcEntry> started = descendantsOf(roots);
+    for (auto& copy : m_copies)
+        stopChild(copy);
+    m_copies.clear();
+    stopChild(m_shell);
+    stopChild(m_logind);
+    stopChild(m_sessionBus);
+    stopChild(m_systemBus);
+    // What the shell started and left behind goes the same way, by its id.
+    for (const ProcEntry& entry : started)
+        if (const auto now = procEntry(entry.pid); now && now->startTime == entry.startTime)
+            ::kill(static_cast<pid_t>(entry.pid), SIGKILL);
+    if (!m_scratch.isEmpty())
+        QDir(m_scratch).removeRecursively();
+    m_scratch.clear();
+    m_xDisplay.clear();
+    m_xAuthority.clear();
+}
+
+void GnomeSession::giveToUser(const QString& path) const
+{
+    if (!asRoot())
+        return;
+    const passwd* user = ::getpwnam(kUser);
+    if (!user)
+        return;
+    const auto give = [user](const QString& entry) {
+        if (::lchown(QFile::encodeName(entry).constData(), user->pw_uid, user->pw_gid) != 0)
+            qWarning("cannot hand %s to nobody", qPrintable(entry));
+    };
+    give(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        give(it.next());
+}
+
+QProcessEnvironment GnomeSession::clientEnvironment() const
+{
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
+    env.insert(u"HOME"_s, m_scratch + u"/home"_s);
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + runtimeDir() + u"/bus"_s);
+    env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + m_scratch + u"/system_bus"_s);
+    if (m_shell)
+        env.insert(u"WAYLAND_DISPLAY"_s, u"wayland-0"_s);
+    return env;
+}
+
+QProcessEnvironment GnomeSession::x11ClientEnvironment() const
+{
+    QProcessEnvironment env = clientEnvironment();
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"DISPLAY"_s, m_xDisplay);
+    env.insert(u"XAUTHORITY"_s, m_xAuthority);
+    return env;
+}
+
+std::unique_ptr<QProcess> GnomeSession::startClient(const QString& program, const QStringList& arguments,
+                                                    const QProcessEnvironment& environment) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(m_scratch);
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    if (asRoot()) {
+        // A change of user clears the parent-death signal: setpriv sets it again.
+        process->start(u"setpriv"_s, QStringList{u"--reuid=%1"_s.arg(QLatin1String(kUser)),
+                                                 u"--regid=%1"_s.arg(QLatin1String(kGroup)), u"--clear-groups"_s,
+                                                 u"--pdeathsig"_s, u"KILL"_s, u"--"_s, program} +
+                                         arguments);
+    } else {
+        process->start(program, arguments);
+    }
+    if (!process->waitForStarted(10000))
+        return nullptr;
+    return process;
+}
+
+bool GnomeSession::copyFromX11(const QByteArray& text)
+{
+    // Xwayland starts with the first X client: a copy made while it comes up
+    // may be turned away, and is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::unique_ptr<QProcess> xclip =
+            startClient(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s}, x11ClientEnvironment());
+        if (!xclip)
+            return false;
+        xclip->write(text);
+        xclip->closeWriteChannel();
+        if (!xclip->waitForFinished(1500)) {
+            m_copies.push_back(std::move(xclip));  // serving the selection
+            return true;
+        }
+    }
+    return false;
+}
+
+GnomeSession::Result GnomeSession::run(const QString& program, const QStringList& arguments) const
+{
+    std::unique_ptr<QProcess> process = startClient(program, arguments, clientEnvironment());
+    if (!process)
+        return {};
+    if (!process->waitForFinished(20000)) {
+        process->kill();
+        process->waitForFinished(5000);
+        return {-1, QString::fromUtf8(process->readAll())};
+    }
+    return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+            QString::fromUtf8(process->readAll())};
+}
+
+bool GnomeSession::hasOwner(const QString& name) const
+{
+    return run(u"gdbus"_s, {u"call"_s, u"--session"_s, u"--dest"_s, u"org.freedesktop.DBus"_s, u"--object-path"_s,
+                            u"/org/freedesktop/DBus"_s, u"--method"_s, u"org.freedesktop.DBus.NameHasOwner"_s, name})
+        .output.contains(u"true"_s);
+}
