@@ -147,6 +147,15 @@ constexpr Entry kCatalogue[] = {
     {Msg::HlsVariant, u"[HLS] %1, %2.%3 Mbit/s", u"[HLS] %1, %2,%3 Мбит/с"},
     {Msg::HlsVariantBandwidth, u"[HLS] %1.%2 Mbit/s", u"[HLS] %1,%2 Мбит/с"},
     {Msg::HlsVariantSize, u"[HLS] %1", u"[HLS] %1"},
+    {Msg::HlsSpeedLimit, u"[HLS] Speed limit: %1 KB/s for all connections together.",
+     u"[HLS] Ограничение скорости: %1 КБ/с на все соединения вместе."},
+    {Msg::FfmpegSpeedLimit, u"[HLS] Speed limit: %1 KB/s; ffmpeg reads the stream at up to %2.%3× its playing speed.",
+     u"[HLS] Ограничение скорости: %1 КБ/с; ffmpeg читает поток со скоростью до %2,%3× от скорости воспроизведения."},
+    {Msg::FfmpegSpeedNotLimited,
+     u"[Warning] The speed limit of %1 KB/s does not apply to this stream: its playlist does not give the bitrate "
+     u"ffmpeg's reading speed is set by.",
+     u"[Уведомление] Ограничение скорости %1 КБ/с к этому потоку не применяется: плейлист не сообщает битрейт, "
+     u"по которому задаётся скорость чтения ffmpeg."},
     {Msg::SubtitlesSaved, u"[*] Subtitles (%1) saved: %2", u"[*] Субтитры (%1) сохранены: %2"},
     {Msg::SubtitlesFailed, u"[Warning] Subtitles (%1) were not saved: %2: %3",
      u"[Уведомление] Субтитры (%1) не сохранены: %2: %3"},

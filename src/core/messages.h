@@ -103,6 +103,10 @@ enum class Msg {
     HlsVariant,            // %1 = WIDTHxHEIGHT, %2.%3 = the bandwidth
     HlsVariantBandwidth,   // no RESOLUTION: %1.%2 = the bandwidth
     HlsVariantSize,        // no BANDWIDTH: %1 = WIDTHxHEIGHT; same in both languages
+    // "Limit download speed" for today's video links.
+    HlsSpeedLimit,         // %1 = the limit in KB/s, shared by the segment downloader's connections
+    FfmpegSpeedLimit,      // %1 = the limit in KB/s, %2.%3 = ffmpeg's -readrate (whole part, hundredths)
+    FfmpegSpeedNotLimited, // %1 = the limit in KB/s; the stream's bitrate is not known
     // A video's subtitles, saved beside it.
     SubtitlesSaved,        // %1 = the language code, %2 = the file
     SubtitlesFailed,       // %1 = the language code, %2 = the address (no query) or the file, %3 = why (English only)

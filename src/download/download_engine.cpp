@@ -13,6 +13,7 @@
 #include "download/partial_folder.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
+#include "download/speed_limit.h"
 #include "download/stream_address.h"
 #include "download/subtitle_files.h"
 #include "download/tool_path.h"
@@ -27,6 +28,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -425,7 +427,7 @@ int DownloadEngine::downloadHls(const QString& playlist, const QString& target, 
 }
 
 int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
-                                          double targetDuration)
+                                          double targetDuration, qint64 bitsPerSecond)
 {
     // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
     // direct, past the proxy the user asked for.
@@ -441,7 +443,18 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     // Into the partial folder, beside the segments the downloader kept.
     request.outputFile = partialFolderOutput(partial.partialPath());
     request.proxy = Proxy_string(AppSettings);
+    request.bitsPerSecond = bitsPerSecond;
     say(Msg::OutputFileName, {partial.finalPath()});
+    if (const qint64 limit = speedLimitBytesPerSecond(AppSettings); limit > 0) {
+        const QString kilobytes = QString::number(limit / 1024);
+        const double rate = ffmpegReadRate(limit, bitsPerSecond);
+        const auto hundredths = std::llround(std::max(rate, 0.01) * 100);
+        if (rate > 0)
+            say(Msg::FfmpegSpeedLimit, {kilobytes, QString::number(hundredths / 100),
+                                        QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
+        else
+            say(Msg::FfmpegSpeedNotLimited, {kilobytes});
+    }
     const ToolCommand command = ffmpegCommand(AppSettings, request);
     Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
 
@@ -453,14 +466,15 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     return 0;
 }
 
-void DownloadEngine::handOver(const QString& reason, const QString& playlist, double targetDuration)
+void DownloadEngine::handOver(const QString& reason, const QString& playlist, double targetDuration,
+                              qint64 bitsPerSecond)
 {
     if (!m_hlsEnds.belongsToCurrentRun(0))
         return;
     say(Msg::HlsHandedToFfmpeg, {reason});
     // The variant the segment downloader chose, not the master: handed a
     // master, ffmpeg saves a variant of its own choosing, whatever the setting.
-    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration) != 0)
+    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration, bitsPerSecond) != 0)
         runEnded(1);
 }
 

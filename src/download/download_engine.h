@@ -177,7 +177,7 @@ private:
     void endPartial(bool complete);
     void refuse(Msg id, const QStringList& arguments = {});
     int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
-                              double targetDuration);
+                              double targetDuration, qint64 bitsPerSecond);
     void markRunning(DownloadTool tool, double durationSeconds);
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
@@ -185,7 +185,7 @@ private:
     void saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile, bool keepExisting);
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
-    void handOver(const QString& reason, const QString& playlist, double targetDuration);
+    void handOver(const QString& reason, const QString& playlist, double targetDuration, qint64 bitsPerSecond);
     void startTool(const ToolCommand& command, const GracefulStop& graceful);
     void runEnded(int exitCode);
 

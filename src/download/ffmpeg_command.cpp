@@ -1,5 +1,6 @@
 #include "download/ffmpeg_command.h"
 
+#include "download/speed_limit.h"
 #include "download/tool_output.h"
 #include "settings/app_settings.h"
 
@@ -25,6 +26,10 @@ ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& req
     // A live playlist is saved from the first segment it lists, not from the
     // last few (ffmpeg's default: the live edge), as a user saving it expects.
     command.option(u"-live_start_index", QStringLiteral("0"));
+    // ffmpeg limits its input by the stream's own time, not by bytes: read
+    // at the limit's multiple of the stream's bitrate, it keeps near the limit.
+    if (const double rate = ffmpegReadRate(speedLimitBytesPerSecond(settings), request.bitsPerSecond); rate > 0)
+        command.option(u"-readrate", QString::number(rate, 'f', 3));
     command.option(u"-i", request.playlist);
     command.option(u"-c").option(u"copy").option(u"-f").option(u"mp4").option(u"-y");
     command.value(u"file:" + request.outputFile);

@@ -15,13 +15,17 @@ struct FfmpegRequest {
     QString playlist;    // the HLS media playlist (a master's chosen variant), http:// or https://
     QString outputFile;  // the .mp4 to write
     QString proxy;       // "http://A:P" or empty; a SOCKS proxy never gets this far
+    // The stream's bits a second (its variant's average bandwidth, else its
+    // peak): what the speed limit becomes a -readrate by; 0 when unknown.
+    qint64 bitsPerSecond = 0;
 };
 
 // The ffmpeg command: the tool path, then -hide_banner -nostdin -nostats
 // -progress pipe:1 (machine-readable progress on standard output), the user
 // agent, the proxy (-http_proxy, "" for none: the environment's proxy is
 // not taken, as wget's --no-proxy), -rw_timeout from the time-out setting, the
-// protocols the input may use, -i and the playlist, -c copy (the stream as it
+// protocols the input may use, -readrate when the speed is limited and the
+// stream's rate is known (speed_limit.h), -i and the playlist, -c copy (the stream as it
 // is, not re-encoded), -f mp4 -y and the output as a "file:" URL, so that no
 // character of the path is read as a protocol or an option.
 ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& request);

@@ -6,6 +6,7 @@
 #include "download/partial_folder.h"
 #include "download/process_runner.h"
 #include "download/segment_file.h"
+#include "download/speed_limit.h"
 #include "download/variant_copies.h"
 #include "download/variant_message.h"
 #include "naming/proxy_string.h"
@@ -86,6 +87,7 @@ FetchOptions hlsFetchOptions(const TAppSettings& settings)
     options.timeoutSeconds = settings.timeout;
     options.tries = settings.tries;
     options.connections = settings.hls_connections;
+    options.maxBytesPerSecond = speedLimitBytesPerSecond(settings);
     return options;
 }
 
@@ -234,6 +236,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
 
     HlsPlaylist playlist;
     qint64 bandwidth = 0;  // the chosen variant's, when a master playlist names it
+    qint64 averageBandwidth = 0;
     if (const std::optional<Trouble> trouble = fetchPlaylist(QUrl(job.playlist), playlist)) {
         fail(trouble->id, trouble->arguments);
         return;
@@ -247,6 +250,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         if (const std::optional<LogMessage> line = variantMessage(chosen))
             post(run, [this, line = *line] { Q_EMIT logMessage(line.id, line.arguments); });
         bandwidth = chosen.bandwidth;
+        averageBandwidth = chosen.averageBandwidth;
         copyPlaylists = QList<QUrl>{chosen.url} + chosen.copies;
     }
     VariantCopies copies(copyPlaylists);
@@ -309,7 +313,9 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     }
     if (const QString obstacle = segmentDownloadObstacle(playlist); !obstacle.isEmpty()) {
         const bool socks = isSocks(job.fetch.proxy);
-        post(run, [this, obstacle, socks, playlist = copies.playlist().toString(), target = playlist.targetDuration] {
+        const qint64 rate = averageBandwidth > 0 ? averageBandwidth : bandwidth;
+        post(run, [this, obstacle, socks, playlist = copies.playlist().toString(), target = playlist.targetDuration,
+                   rate] {
             m_running = false;
             m_run.reset();
             joinWorker();
@@ -319,7 +325,7 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
                 Q_EMIT logMessage(Msg::FfmpegCannotUseSocks, {});
                 Q_EMIT finished(kFailedExitCode);
             } else {
-                Q_EMIT handOver(obstacle, playlist, target);
+                Q_EMIT handOver(obstacle, playlist, target, rate);
             }
         });
         return;
@@ -360,8 +366,11 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     }
     const qsizetype already = count - missing.size();
     const int connections = job.fetch.connections;
-    post(run, [this, count, total, already, connections] {
+    const qint64 limit = job.fetch.maxBytesPerSecond;
+    post(run, [this, count, total, already, connections, limit] {
         Q_EMIT logMessage(Msg::HlsSegments, {QString::number(count), formatDuration(total), QString::number(connections)});
+        if (limit > 0)
+            Q_EMIT logMessage(Msg::HlsSpeedLimit, {QString::number(limit / 1024)});
         if (already > 0)
             Q_EMIT logMessage(Msg::HlsResuming, {QString::number(already), QString::number(count)});
     });

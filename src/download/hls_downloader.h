@@ -29,7 +29,8 @@ struct HlsJob {
 };
 
 // The fetch options from the settings: proxy (Proxy_string), its user name and
-// password, user agent, the service's referrer, time-out, tries, connections.
+// password, user agent, the service's referrer, time-out, tries, connections,
+// and the speed limit, one total for all connections (speed_limit.h).
 FetchOptions hlsFetchOptions(const TAppSettings& settings);
 
 // Saves a video-on-demand HLS stream: fetches the playlist, then its segments
@@ -71,8 +72,9 @@ Q_SIGNALS:
     // The playlist is not one the fetcher saves (`reason`); ffmpeg should save
     // `playlist`: the chosen variant's media playlist, or the job's own
     // playlist when it has no variants. `targetDuration`: its longest segment
-    // (EXT-X-TARGETDURATION), 0 when it names none.
-    void handOver(const QString& reason, const QString& playlist, double targetDuration);
+    // (EXT-X-TARGETDURATION), 0 when it names none. `bitsPerSecond`: the
+    // variant's average bandwidth, else its peak; 0 when unknown.
+    void handOver(const QString& reason, const QString& playlist, double targetDuration, qint64 bitsPerSecond);
     // ffmpeg could not be started for the join: the command line.
     void toolStartFailed(const QString& commandLine);
 

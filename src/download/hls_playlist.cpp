@@ -171,6 +171,7 @@ HlsPlaylist parseHlsPlaylist(const QByteArray& text, const QUrl& base)
                 const auto attrs = attributes(line.mid(18));
                 HlsVariant variant;
                 variant.bandwidth = attrs.value("BANDWIDTH").toLongLong();
+                variant.averageBandwidth = attrs.value("AVERAGE-BANDWIDTH").toLongLong();
                 variant.codecs = attrs.value("CODECS");
                 const QList<QByteArray> size = attrs.value("RESOLUTION").split('x');
                 if (size.size() == 2) {

@@ -14,7 +14,8 @@
 
 struct HlsVariant {
     QUrl url;
-    qint64 bandwidth = 0;
+    qint64 bandwidth = 0;         // BANDWIDTH: the peak, bits a second
+    qint64 averageBandwidth = 0;  // AVERAGE-BANDWIDTH; 0 when not given
     int width = 0;
     int height = 0;
     QByteArray codecs;     // CODECS as written, empty when not given

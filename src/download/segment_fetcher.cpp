@@ -43,6 +43,8 @@ struct Transfer {
     bool wholeFile = false;    // a Range asked for, the whole file answered
     bool rangeEnded = false;   // the range of a whole-file answer is in: the rest is not read
     bool tooLarge = false;
+    bool refused = false;  // the receive callback refused bytes: the transfer ends
+    bool paused = false;  // held back by the speed limit: in the fetcher's queue of paused transfers
     const std::function<void(qint64)>* received = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -56,12 +58,17 @@ struct Transfer {
     }
 };
 
-size_t onData(char* data, size_t size, size_t count, void* user)
+size_t receive(Transfer& transfer, char* data, size_t size, size_t count)
 {
-    auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.fetcher->cancelled())
         return 0;  // anything but the size ends the transfer
     const size_t bytes = size * count;
+    // Over the speed limit: libcurl keeps the bytes and hands them over again
+    // once the transfer is resumed; meanwhile its socket is not read.
+    if (!transfer.fetcher->mayReceive(static_cast<qint64>(bytes))) {
+        transfer.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     if (*transfer.received)
         (*transfer.received)(static_cast<qint64>(bytes));
     if (!transfer.statusKnown) {
@@ -111,6 +118,19 @@ size_t onData(char* data, size_t size, size_t count, void* user)
     return transfer.rangeEnded ? 0 : bytes;
 }
 
+size_t onData(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    // Once refused, always: a refusal while bytes held back by the speed
+    // limit are handed over (curl_easy_pause) does not end the transfer by
+    // itself, the next bytes' refusal does.
+    if (transfer.refused)
+        return 0;
+    const size_t taken = receive(transfer, data, size, count);
+    transfer.refused = taken != size * count && taken != CURL_WRITEFUNC_PAUSE;
+    return taken;
+}
+
 // A host that cannot be reached, or that refuses the address: trying it
 // again would most likely bring the same.
 bool unreachableOrRefused(CURL* easy, CURLcode code, long status)
@@ -150,7 +170,8 @@ struct Waiting {
 
 }  // namespace
 
-SegmentFetcher::SegmentFetcher(FetchOptions options) : m_options(std::move(options))
+SegmentFetcher::SegmentFetcher(FetchOptions options)
+    : m_options(std::move(options)), m_limit(m_options.maxBytesPerSecond)
 {
     initialiseCurlOnce();
     m_options.connections = std::clamp(m_options.connections, 1, 16);
@@ -215,6 +236,8 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
     std::vector<int> waited(static_cast<size_t>(jobs.size()), 0);
     m_effective = QList<QUrl>(jobs.size());
     std::vector<std::unique_ptr<Transfer>> active;
+    // Transfers the speed limit paused, the longest paused first.
+    std::deque<Transfer*> paused;
 
     const auto start = [&](qsizetype job) {
         auto transfer = std::make_unique<Transfer>();
@@ -271,6 +294,22 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
         return true;
     };
 
+    // Resumes paused transfers, one after another, while the limit allows;
+    // each one resumed is handed its held bytes at once and may pause again.
+    const auto resumePaused = [&] {
+        for (const auto& transfer : active)
+            if (transfer->paused && std::find(paused.begin(), paused.end(), transfer.get()) == paused.end())
+                paused.push_back(transfer.get());
+        while (!paused.empty() && m_limit.wait().count() == 0 && !m_cancelled) {
+            Transfer* const transfer = paused.front();
+            paused.pop_front();
+            transfer->paused = false;
+            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+            if (transfer->paused)
+                paused.push_back(transfer);
+        }
+    };
+
     const auto finishActive = [&] {
         for (const auto& transfer : active)
             curl_multi_remove_handle(multi, transfer->easy);
@@ -304,6 +343,7 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
         if (active.empty() && waiting.empty())
             break;
 
+        resumePaused();
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
@@ -322,6 +362,7 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
                 continue;
             std::unique_ptr<Transfer> finished = std::move(*owned);
             active.erase(owned);
+            paused.erase(std::remove(paused.begin(), paused.end(), transfer), paused.end());
             if (m_cancelled)
                 continue;
 
@@ -403,8 +444,12 @@ FetchEnd SegmentFetcher::stream(const QList<FetchJob>& jobs, const SinkFactory& 
         if (active.empty() && waiting.empty())
             break;
 
-        // Sleep until a socket wakes, a retry is due or cancel() calls.
+        // Sleep until a socket wakes, a retry or a paused transfer is due, or
+        // cancel() calls.
         int waitMs = 1000;
+        resumePaused();
+        if (!paused.empty())
+            waitMs = static_cast<int>(std::clamp<long long>(m_limit.wait().count(), 1, waitMs));
         if (active.size() < static_cast<size_t>(m_options.connections))
             for (const Waiting& w : waiting) {
                 const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(w.notBefore - Clock::now());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/read_limits.h"
+#include "download/rate_limit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -72,6 +73,8 @@ struct FetchOptions {
     int timeoutSeconds = 0;
     int tries = 1;        // attempts for each address; below 1 counts as 1
     int connections = 4;  // parallel transfers; clamped to 1..16
+    // The most bytes a second all transfers together receive; 0: no limit.
+    qint64 maxBytesPerSecond = 0;
 };
 
 enum class FetchEnd { Complete, Cancelled, Failed };
@@ -123,6 +126,10 @@ public:
     };
     const Failure& failure() const { return m_failure; }
 
+    // Holds a transfer's bytes back while the speed limit is spent (called
+    // by the transfer's receive callback, on the thread of the run).
+    bool mayReceive(qint64 bytes) { return m_limit.tryTake(bytes); }
+
 private:
     FetchOptions m_options;
     void* m_multi = nullptr;  // CURLM*; lives as long as the fetcher, for cancel()
@@ -132,4 +139,6 @@ private:
     QList<QUrl> m_effective;
     std::function<void(const QUrl&, int)> m_waitListener;
     bool m_reserve = false;
+    // Shared by every transfer of every run, playlists and keys included.
+    RateLimit m_limit;
 };

@@ -1,5 +1,6 @@
 #include "download/wget_command.h"
 
+#include "download/speed_limit.h"
 #include "download/stream_address.h"
 #include "settings/app_settings.h"
 
@@ -18,8 +19,8 @@ ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request
         command.option(u"-e").joined(u"http_proxy=", request.proxy);
     else
         command.option(u"--no-proxy");
-    if (settings.wget_limit_speed)
-        command.joined(u"--limit-rate=", QString::number(settings.wget_speed) + u'k');
+    if (const qint64 limit = speedLimitBytesPerSecond(settings); limit > 0)
+        command.joined(u"--limit-rate=", QString::number(limit / 1024) + u'k');
     // After "--" wget reads no more options, so no address can pass for one.
     command.option(u"--").value(trimStreamAddress(request.link));
     return command.command();

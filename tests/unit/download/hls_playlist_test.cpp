@@ -48,7 +48,7 @@ TEST(HlsPlaylist, MasterPlaylistPicksWhatFfmpegWouldCopy)
 {
     const HlsPlaylist p = parseHlsPlaylist(
         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x240,CODECS=\"avc1.4d401e,mp4a.40.2\"\nlow/i.m3u8\n"
-        "#EXT-X-STREAM-INF:BANDWIDTH=1200000,RESOLUTION=640x480\nhttps://cdn2.example/hi.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=1200000,AVERAGE-BANDWIDTH=900000,RESOLUTION=640x480\nhttps://cdn2.example/hi.m3u8\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=1200000,RESOLUTION=320x240\nsame-rate-smaller.m3u8\n",
         kBase);
     ASSERT_EQ(p.kind, HlsPlaylist::Kind::Master) << p.error.toStdString();
@@ -56,6 +56,9 @@ TEST(HlsPlaylist, MasterPlaylistPicksWhatFfmpegWouldCopy)
     EXPECT_EQ(p.variants[0].url.toString(), u"https://cdn.example/v/123/low/i.m3u8"_s);
     EXPECT_EQ(p.variants[0].width, 320);
     EXPECT_EQ(bestVariant(p.variants).url.toString(), u"https://cdn2.example/hi.m3u8"_s);
+    // The average rate is what a speed limit paces ffmpeg by.
+    EXPECT_EQ(p.variants[1].averageBandwidth, 900000);
+    EXPECT_EQ(p.variants[0].averageBandwidth, 0);
 }
 
 // The "video quality" setting's choice among a master playlist's variants.
