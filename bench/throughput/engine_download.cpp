@@ -6,7 +6,9 @@
 //   engine_download http URL FILE      wget fetches URL into FILE
 //   engine_download lines PROGRAM      PROGRAM stands in for rtmpdump and prints
 //                                      progress lines; the lines are timed
+#include "core/link_patterns.h"
 #include "core/run_state.h"
+#include "download/download_engine.h"
 #include "download/process_runner.h"
 #include "settings/app_settings.h"
 #include "window/main_window.h"
@@ -66,11 +68,12 @@ int main(int argc, char** argv)
     wall.start();
     if (http) {
         AppSettings.wget_binary = QStringLiteral("wget");
-        window.Http_download(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        window.engine->downloadHttp(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     } else {
         AppSettings.rtmpdump_binary = QString::fromLocal8Bit(argv[2]);
-        window.Rtmp_download(QStringLiteral("rtmp://video-1-2.rutube.ru/rutube_vod_5/mp4:a/b/abc123.mp4?e=1"),
-                             folder.dir + QStringLiteral("lines"));
+        window.engine->downloadRtmp(QStringLiteral("rtmp://video-1-2.rutube.ru/rutube_vod_5/mp4:a/b/abc123.mp4?e=1"),
+                                    folder.dir + QStringLiteral("lines"),
+                                    window.LinkPatternTable->expressionOf(kKindRtmpLink));
     }
     app.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;

@@ -219,7 +219,7 @@ void DownloadEngine::dispatch(const QString& link, const QString& target, int in
     case DispatchRoute::Rtmp:
         // The entry that classified the link need not be the first of its kind,
         // and downloadRtmp reads the first.
-        if (downloadRtmp(link, target, rtmpExpression) == -1)
+        if (downloadRtmp(link, target, rtmpExpression) == ToolStart::NotRtmp)
             refuse(Msg::RtmpAddressRefused);
         return;
     case DispatchRoute::Http:
@@ -345,13 +345,13 @@ void DownloadEngine::startTool(const ToolCommand& command, const GracefulStop& g
         m_runnerEnds.started(replacing);
 }
 
-int DownloadEngine::downloadHttp(const QString& link, const QString& target)
+DownloadEngine::ToolStart DownloadEngine::downloadHttp(const QString& link, const QString& target)
 {
     // wget speaks no SOCKS: handed "socks=HOST:PORT" as its HTTP proxy it looks the
     // text up as a host name and fails with a network error that names no cause.
     if (AppSettings.proxy_using && AppSettings.proxy_type) {
         refuse(Msg::WgetCannotUseSocks);
-        return -1;
+        return ToolStart::Refused;
     }
 
     WgetRequest request;
@@ -369,10 +369,10 @@ int DownloadEngine::downloadHttp(const QString& link, const QString& target)
     m_toolOutput.reset();
     markRunning(DownloadTool::Wget, 0);
     startTool(command, GracefulStop{});
-    return 0;
+    return ToolStart::Started;
 }
 
-int DownloadEngine::downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression)
+DownloadEngine::ToolStart DownloadEngine::downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression)
 {
     // A replacement pattern from regexp.txt must keep the groups' meaning: 1 the
     // server, 2 the application, 3 the play path. An invalid one throws here;
@@ -380,11 +380,11 @@ int DownloadEngine::downloadRtmp(const QString& link, const QString& target, con
     RegexMatcher matcher(rtmpExpression);
     matcher.setSubject(link);
     if (!matcher.match())
-        return -1;
+        return ToolStart::NotRtmp;
 
     if (AppSettings.proxy_using && !AppSettings.proxy_type) {
         downloadHttp(rtmpHttpFallbackAddress(AppSettings.video_prefix, matcher.group(3)), target);
-        return 2;
+        return ToolStart::HandedToWget;
     }
 
     RtmpdumpRequest request;
@@ -401,10 +401,10 @@ int DownloadEngine::downloadRtmp(const QString& link, const QString& target, con
     m_toolOutput.reset();
     markRunning(DownloadTool::Rtmpdump, 0);
     startTool(command, GracefulStop{});
-    return 0;
+    return ToolStart::Started;
 }
 
-int DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds)
+DownloadEngine::ToolStart DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds)
 {
     m_hlsTarget = target;
     m_hlsDuration = durationSeconds;
@@ -423,17 +423,17 @@ int DownloadEngine::downloadHls(const QString& playlist, const QString& target, 
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
     m_hlsEnds.started(m_hls->isRunning());
     m_hls->start(job);
-    return 0;
+    return ToolStart::Started;
 }
 
-int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
+DownloadEngine::ToolStart DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
                                           double targetDuration, qint64 bitsPerSecond)
 {
     // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
     // direct, past the proxy the user asked for.
     if (AppSettings.proxy_using && AppSettings.proxy_type) {
         refuse(Msg::FfmpegCannotUseSocks);
-        return -1;
+        return ToolStart::Refused;
     }
 
     FfmpegRequest request;
@@ -463,7 +463,7 @@ int DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString
     m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds, targetDuration);
     markRunning(DownloadTool::Ffmpeg, durationSeconds);
     startTool(command, kFfmpegStop);
-    return 0;
+    return ToolStart::Started;
 }
 
 void DownloadEngine::handOver(const QString& reason, const QString& playlist, double targetDuration,
@@ -474,7 +474,7 @@ void DownloadEngine::handOver(const QString& reason, const QString& playlist, do
     say(Msg::HlsHandedToFfmpeg, {reason});
     // The variant the segment downloader chose, not the master: handed a
     // master, ffmpeg saves a variant of its own choosing, whatever the setting.
-    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration, bitsPerSecond) != 0)
+    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration, bitsPerSecond) != ToolStart::Started)
         runEnded(1);
 }
 
@@ -514,7 +514,7 @@ void DownloadEngine::descriptorResolved(const DescriptorResolution& result)
     if (address.startsWith(QLatin1String("http")) && !pointsToNotFound(address, AppSettings.site_host)) {
         downloadHttp(address, m_target);
     } else if (address.startsWith(QLatin1String("rtmp"))) {
-        if (downloadRtmp(address, m_target, m_rtmpExpression) == -1) {
+        if (downloadRtmp(address, m_target, m_rtmpExpression) == ToolStart::NotRtmp) {
             refuse(Msg::RtmpAddressRefused);
             Q_EMIT resolutionEnded(false);
             return;
@@ -552,7 +552,7 @@ void DownloadEngine::videoResolved(const VideoResolution& result)
     // Before the stream: the files are small, and the log says at once which
     // arrived; a download that goes on keeps those its first run saved.
     saveSubtitles(result.subtitles, mp4OutputFile(m_target), m_partial && m_partial->continues());
-    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == 0);
+    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == ToolStart::Started);
 }
 
 void DownloadEngine::saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile,

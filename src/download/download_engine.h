@@ -87,17 +87,23 @@ public:
     // The folder a tool setting without a folder is looked up in.
     void setProgramDir(const QString& dir) { m_programDir = dir; }
 
-    // Each returns 0 started, -1 refused (the reason logged; `refused` follows).
-    // downloadRtmp: 2 handed to wget (an HTTP proxy: rtmpdump's HTTP tunnelling
-    // is not what such a proxy speaks); -1 also when `link` does not match
-    // `rtmpExpression` (the pattern table's RTMP entry), with nothing logged.
-    // An invalid expression throws AppError.
-    int downloadHttp(const QString& link, const QString& target);
-    int downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression);
+    // How the start of a tool went.
+    enum class ToolStart {
+        Started,       // it runs; finished() reports its end
+        Refused,       // the reason was logged; refused() follows
+        NotRtmp,       // downloadRtmp: `link` does not match the RTMP expression; nothing logged
+        HandedToWget,  // downloadRtmp behind an HTTP proxy, which rtmpdump's HTTP
+                       // tunnelling does not speak: wget fetches the stream over HTTP
+    };
+
+    // Start wget / rtmpdump for a stream address. downloadRtmp takes the pattern
+    // table's RTMP expression; an invalid one throws AppError.
+    ToolStart downloadHttp(const QString& link, const QString& target);
+    ToolStart downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression);
     // Saves `playlist` into target's .mp4: a video on demand segment by segment,
     // a live stream through ffmpeg; of a master playlist, the variant the
     // "video quality" setting asks for. `durationSeconds` (0: unknown) scales the gauge.
-    int downloadHls(const QString& playlist, const QString& target, double durationSeconds);
+    ToolStart downloadHls(const QString& playlist, const QString& target, double durationSeconds);
 
     // Asks for the track descriptor at `url`, then downloads the stream it names
     // into `target`; resolutionEnded() follows, unless stop() came first.
@@ -176,7 +182,7 @@ private:
     // cannot be), the others keep (or, removed by the user, lose) their partial.
     void endPartial(bool complete);
     void refuse(Msg id, const QStringList& arguments = {});
-    int downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
+    ToolStart downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
                               double targetDuration, qint64 bitsPerSecond);
     void markRunning(DownloadTool tool, double durationSeconds);
     void descriptorResolved(const DescriptorResolution& result);

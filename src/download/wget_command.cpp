@@ -13,7 +13,7 @@ ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request
     if (request.continuePartial)
         command.option(u"-c");
     command.option(u"-O", request.outputFile);
-    // The proxy string goes in as it is. wget has no SOCKS support: Http_download
+    // The proxy string goes in as it is. wget has no SOCKS support: the engine
     // refuses a SOCKS proxy before a command is built.
     if (settings.proxy_using)
         command.option(u"-e").joined(u"http_proxy=", request.proxy);

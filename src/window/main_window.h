@@ -172,16 +172,9 @@ private:
 public:
 
     // --- download engine (main_window_download.cpp, main_window_log_pane.cpp) ---
-    // Start wget / rtmpdump for a stream address and the file to write; they return
-    // once the tool is started. Http_download: 0 started, -1 refused (a SOCKS proxy,
-    // which wget cannot use). Rtmp_download: 0 started, 2 handed to wget (HTTP
-    // proxy), -1 not an RTMP address of the pattern table.
-    int Http_download(const QString& link, const QString& target);
-    int Rtmp_download(const QString& link, const QString& target);
     void doscomNewLine(const QString& NewLine, OutputType Type);
     // How the last download ended, as its end was logged.
     DownloadOutcome lastDownloadOutcome() const;
-    void doscomTerminated(quint32 ExitCode);
     void doscomStartFailed(const QString& CommandLine);
     // Stops the tool (its end is reported later) and returns the window to idle.
     void Stop_download();

@@ -43,16 +43,6 @@ void Tfrm_main::Connect_download_handlers()
     connect(btn_stop, &QPushButton::clicked, this, &Tfrm_main::btn_stopClick);
 }
 
-int Tfrm_main::Http_download(const QString& link, const QString& target)
-{
-    return engine->downloadHttp(link, target);
-}
-
-int Tfrm_main::Rtmp_download(const QString& link, const QString& target)
-{
-    return engine->downloadRtmp(link, target, LinkPatternTable->expressionOf(kKindRtmpLink));
-}
-
 void Tfrm_main::doscomNewLine(const QString& NewLine, OutputType Type)
 {
     engine->toolLine(NewLine, Type);
@@ -83,11 +73,6 @@ void Tfrm_main::Show_progress(const ProgressUpdate& update)
     // faster than the window gets back to its event loop.
     if (update.gauge && RunState.rtmp_download_running)
         QCoreApplication::processEvents();
-}
-
-void Tfrm_main::doscomTerminated(quint32 ExitCode)
-{
-    engine->toolEnded(static_cast<int>(ExitCode));
 }
 
 void Tfrm_main::Download_ended(DownloadOutcome outcome)

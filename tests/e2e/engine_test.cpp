@@ -150,7 +150,7 @@ TEST_F(Engine, ASilentServiceIsStoppedAtOnceOrTimesOut)
 TEST_F(Engine, AStoppedDownloadIsReportedCancelledOnce)
 {
     const QString id = ServiceWorld::trackId(3);
-    ASSERT_EQ(engine.downloadHttp(putMedia(id, 4 * 1024 * 1024, true), saveDir + u"slow"_s), 0);
+    ASSERT_EQ(engine.downloadHttp(putMedia(id, 4 * 1024 * 1024, true), saveDir + u"slow"_s), DownloadEngine::ToolStart::Started);
     EXPECT_EQ(engine.state(), DownloadEngine::State::Downloading);
     ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
     const qint64 pid = engine.runner()->processId();
@@ -174,11 +174,11 @@ TEST_F(Engine, TheLateEndOfAStoppedRunNeverReachesTheNextOne)
     const QString fast = ServiceWorld::trackId(5);
     const QString slowLink = putMedia(slow, 4 * 1024 * 1024, true);
     const QString fastLink = putMedia(fast, 512 * 1024);
-    ASSERT_EQ(engine.downloadHttp(slowLink, saveDir + u"first"_s), 0);
+    ASSERT_EQ(engine.downloadHttp(slowLink, saveDir + u"first"_s), DownloadEngine::ToolStart::Started);
     ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
 
     EXPECT_TRUE(engine.stop());
-    ASSERT_EQ(engine.downloadHttp(fastLink, saveDir + u"second"_s), 0);
+    ASSERT_EQ(engine.downloadHttp(fastLink, saveDir + u"second"_s), DownloadEngine::ToolStart::Started);
     ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
     QTest::qWait(500);
 

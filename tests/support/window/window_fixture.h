@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/link_patterns.h"
 #include "core/run_state.h"
+#include "download/download_engine.h"
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 #include "test_environment.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using ToolStart = DownloadEngine::ToolStart;
 
 // A window over a fresh program folder, with the shared records reset.
 class WindowTest : public ::testing::Test {
@@ -32,6 +36,9 @@ protected:
         f.shippedDirs = {QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/")};
         return f;
     }
+    // The RTMP expression of the window's pattern table, as the engine's
+    // dispatch passes it to DownloadEngine::downloadRtmp.
+    QString rtmpExpression() const { return window->LinkPatternTable->expressionOf(kKindRtmpLink); }
     void writeIni(const QByteArray& text) { test_env::writeFile(programDir + QStringLiteral("kovinta.ini"), text); }
     QByteArray readIni() const { return test_env::readFile(programDir + QStringLiteral("kovinta.ini")); }
 
