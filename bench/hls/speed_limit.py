@@ -115,6 +115,18 @@ def download(kovinta, link, save, env, start_mark, end_mark):
     return ended - began, lines
 
 
+def peer_download(command, save):
+    """Seconds a peer's whole run takes (start-up included)."""
+    os.makedirs(save)
+    began = time.monotonic()
+    done = subprocess.run(command, cwd=save, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    seconds = time.monotonic() - began
+    shutil.rmtree(save)
+    if done.returncode != 0:
+        raise RuntimeError(f"{command[0]} ended with {done.returncode}:\n{done.stdout}")
+    return seconds
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -172,6 +184,21 @@ def main():
             off, on = rates[0], rates[limit_kb]
             print(f"| {name} | {off / 1024:.0f} KB/s ({off / limit:.2f} x limit) | {on / 1024:.0f} KB/s | "
                   f"{on / limit:.3f} |", flush=True)
+        # The peer beside it: yt-dlp's own HLS downloader with its rate limit
+        # (timed as a whole process, so its start-up counts against it).
+        if shutil.which("yt-dlp"):
+            for connections in (1, 4):
+                measured = []
+                for _ in range(rounds):
+                    n += 1
+                    seconds = peer_download(["yt-dlp", "--no-config", "-q", "-N", str(connections),
+                                             "-r", f"{limit_kb}K", "-o", "video.ts",
+                                             f"http://127.0.0.1:{port}/hls/ts_master.m3u8"],
+                                            os.path.join(work, f"save-{n}"))
+                    measured.append(sizes["ts"][0] / seconds)
+                on = statistics.median(measured)
+                print(f"| peer: yt-dlp -N {connections} -r {limit_kb}K | | {on / 1024:.0f} KB/s | "
+                      f"{on / limit:.3f} |", flush=True)
     finally:
         if service:
             service.send_signal(signal.SIGTERM)
