@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/signal_quit.h"
 #include "core/app_error.h"
+#include "core/exception_guard.h"
 #include "core/link_classifier.h"
 #include "core/clipboard_rules.h"
 #include "core/link_patterns.h"
@@ -55,16 +56,7 @@ public:
     void setExceptionHandler(std::function<void(const QString&)> handler) { m_handler = std::move(handler); }
     bool notify(QObject* receiver, QEvent* event) override
     {
-        try {
-            return QCoreApplication::notify(receiver, event);
-        } catch (const AppError& error) {
-            m_handler(error.message());
-        } catch (const std::exception& error) {
-            m_handler(QString::fromUtf8(error.what()));
-        } catch (...) {
-            m_handler(QStringLiteral("Unknown error"));
-        }
-        return false;
+        return catchingExceptions([&] { return QCoreApplication::notify(receiver, event); }, m_handler, false);
     }
 
 private:

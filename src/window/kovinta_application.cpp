@@ -1,10 +1,9 @@
 #include "window/kovinta_application.h"
 
-#include "core/app_error.h"
+#include "core/exception_guard.h"
 #include "core/version.h"
 
 #include <cstdio>
-#include <exception>
 
 KovintaApplication::KovintaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -18,16 +17,9 @@ KovintaApplication::KovintaApplication(int& argc, char** argv) : QApplication(ar
 
 bool KovintaApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const AppError& error) {
-        report(error.message());
-    } catch (const std::exception& error) {
-        report(QString::fromUtf8(error.what()));
-    } catch (...) {
-        report(QStringLiteral("Unknown error"));
-    }
-    return false;
+    return catchingExceptions(
+        [&] { return QApplication::notify(receiver, event); }, [this](const QString& message) { report(message); },
+        false);
 }
 
 void KovintaApplication::report(const QString& message)
