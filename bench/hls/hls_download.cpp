@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    window.engine->downloadHls(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), std::atof(argv[3]));
+    window.engine->downloadHls(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), std::atof(argv[3]), AppSettings);
     app.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;

@@ -68,12 +68,12 @@ int main(int argc, char** argv)
     wall.start();
     if (http) {
         AppSettings.wget_binary = QStringLiteral("wget");
-        window.engine->downloadHttp(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        window.engine->downloadHttp(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), AppSettings);
     } else {
         AppSettings.rtmpdump_binary = QString::fromLocal8Bit(argv[2]);
         window.engine->downloadRtmp(QStringLiteral("rtmp://video-1-2.rutube.ru/rutube_vod_5/mp4:a/b/abc123.mp4?e=1"),
                                     folder.dir + QStringLiteral("lines"),
-                                    window.LinkPatternTable->expressionOf(kKindRtmpLink));
+                                    window.LinkPatternTable->expressionOf(kKindRtmpLink), AppSettings);
     }
     app.exec();
     const double seconds = wall.nsecsElapsed() / 1e9;

@@ -4,13 +4,13 @@
 #include "app/signal_quit.h"
 #include "core/app_error.h"
 #include "core/exception_guard.h"
-#include "core/link_classifier.h"
 #include "core/clipboard_rules.h"
 #include "core/link_patterns.h"
 #include "core/logger.h"
 #include "core/program_folder.h"
 #include "core/version.h"
 #include "download/download_engine.h"
+#include "download/download_request.h"
 #include "download/rutube_list_reader.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
@@ -188,11 +188,13 @@ private:
                                                           : m_history.first();
         DownloadEngine::RequestEnd end = DownloadEngine::RequestEnd::NotStarted;
         try {
-            if (classifyTypedLink(m_patterns, link).kind == kKindRutubeList) {
-                readList(link, saveName);
+            // Read once here; the engine takes it as read.
+            const DownloadRequest request = makeDownloadRequest(m_patterns, link, saveName, m_folder.saveDir, AppSettings);
+            if (request.link.kind == kKindRutubeList) {
+                readList(request.link, saveName);
                 return;
             }
-            end = m_engine.request(link, saveName, m_patterns, m_folder.saveDir);
+            end = m_engine.request(request);
         } catch (const AppError& error) {
             logError(error.message());
         } catch (const std::exception& error) {
@@ -208,17 +210,16 @@ private:
 
     // A list's videos are downloaded in its place, one after another, each
     // under its title in the folder of `saveName`.
-    void readList(const QString& link, const QString& saveName)
+    void readList(const ParsedLink& link, const QString& saveName)
     {
-        const std::optional<RutubeListLink> list = parseRutubeListLink(link);
-        if (!list) {
+        if (!link.list) {
             m_logger.message(Msg::InvalidLink);
             linkEnded(kExitBadRequest);
             return;
         }
-        m_listLink = trimBlanksAndControls(link);
+        m_listLink = link.address;
         m_listSaveName = saveName;
-        m_listReader.read(*list, AppSettings);
+        m_listReader.read(*link.list, AppSettings);
     }
 
     void listRead(const RutubeListRead& read)

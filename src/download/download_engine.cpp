@@ -4,51 +4,29 @@
 #include "core/app_error.h"
 #include "core/link_classifier.h"
 #include "core/link_patterns.h"
-#include "core/regex_matcher.h"
-#include "core/run_state.h"
+#include "download/download_engine_parts.h"
 #include "download/ffmpeg_command.h"
 #include "download/hls_downloader.h"
 #include "download/link_resolver.h"
 #include "download/partial_file.h"
 #include "download/partial_folder.h"
 #include "download/process_runner.h"
-#include "download/rtmpdump_command.h"
-#include "download/speed_limit.h"
 #include "download/stream_address.h"
-#include "download/subtitle_files.h"
-#include "download/tool_path.h"
 #include "download/track_descriptor.h"
-#include "download/wget_command.h"
 #include "naming/file_names.h"
-#include "naming/proxy_string.h"
-#include "settings/app_settings.h"
+#include "naming/target_name.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QUrl>
 
-#include <algorithm>
-#include <cmath>
-#include <csignal>
 
 namespace {
-
-const QString& flvExtension()
-{
-    static const QString extension = QStringLiteral(".flv");
-    return extension;
-}
 
 // Today's videos are saved through the segment folder; the rest as one file.
 PartialKind partialKindOf(const QString& finalPath)
 {
     return finalPath.endsWith(QLatin1String(".mp4")) ? PartialKind::Folder : PartialKind::File;
 }
-
-// On SIGINT ffmpeg stops reading, writes the MP4's index and exits; a killed
-// ffmpeg leaves a file without one, which no player opens. Writing the index
-// takes a moment; a tool still there after this is killed all the same.
-constexpr GracefulStop kFfmpegStop{SIGINT, 5000};
 
 }  // namespace
 
@@ -89,68 +67,58 @@ DownloadEngine::State DownloadEngine::state() const
         return State::Resolving;
     if (m_runner->isRunning() || m_hls->isRunning())
         return State::Downloading;
-    if (RunState.http_download_running || RunState.rtmp_download_running)
+    if (m_toolRunning)
         return State::Stopping;
     return State::Idle;
 }
 
-DownloadEngine::RequestEnd DownloadEngine::request(const QString& link, const QString& saveName,
-                                                   const LinkPatternTable& patterns, const QString& defaultFolder)
+DownloadEngine::RequestEnd DownloadEngine::request(const DownloadRequest& request)
 {
-    const LinkMatch match = classifyTypedLink(patterns, link);
-    if (!match.found()) {
+    const ParsedLink& link = request.link;
+    if (!link.known()) {
         say(Msg::InvalidLink);
         return RequestEnd::UnknownLink;
     }
-    if (AppSettings.debug_mode)
-        Q_EMIT text(typedLinkDebugText(match, link));
-    const int index = static_cast<int>(match.index);
+    takeSettings(request.settings);
+    m_rtmpExpression = request.rtmpExpression;
+    if (m_settings.debug_mode)
+        Q_EMIT text(typedLinkDebugText(LinkMatch{link.index, link.kind, link.expression}, link.text));
 
-    // A name without a folder goes to the default save folder, never to the
-    // settings folder; a relative folder is taken below the default one too.
-    const QString folder = Resolve_save_folder(directoryPart(saveName), defaultFolder, defaultFolder);
+    const QString& defaultFolder = request.defaultFolder;
+    const TargetName target = chooseTargetName(request.saveName, defaultFolder, nameSourceOf(link));
     // A new account may have no Downloads folder yet.
-    if (folder == defaultFolder)
-        QDir().mkpath(folder);
-    Q_EMIT folderChosen(folder);
+    if (target.folder == defaultFolder)
+        QDir().mkpath(target.folder);
+    Q_EMIT folderChosen(target.folder);
 
-    const QString filePart = fileNamePart(saveName);
-    const bool video = patterns.name(index) == kKindRutubeVideo;
-    // A numeric embed id is not the video's: its name comes with the service's
-    // answer (videoResolved settles the file).
-    if (video && filePart.isEmpty()) {
-        const std::optional<RutubeVideoLink> parsed = parseRutubeVideoLink(trimBlanksAndControls(link));
-        if (parsed && parsed->numeric()) {
-            Q_EMIT debug(QStringLiteral("Decide_naming(): after the service's answer"));
-            m_targetFolder = folder;
-            m_link = link;
-            dispatch(link, QString(), index, patterns);
-            return requestState();
-        }
-    }
-    // Today's video links are saved as MP4: a typed name keeps (or gets) ".mp4".
-    const QString extension = video ? QStringLiteral(".mp4") : QStringLiteral(".flv");
-    const QString name =
-        filePart.isEmpty() ? nameFromLink(trimBlanksAndControls(link), patterns) : Safe_file_name(filePart, extension);
-    Q_EMIT debug(QStringLiteral("Decide_naming(): ") + name);
-    // Mended: with no name the target was the bare folder, and wget wrote a
-    // hidden ".flv" there; a typed name of the extension alone ends the same
-    // way. nameFromLink has logged its error already.
-    if (name.isEmpty() || name == extension) {
-        if (!filePart.isEmpty())
-            say(Msg::FileNameError);
+    switch (target.outcome) {
+    case TargetName::Outcome::AfterAnswer:
+        // A numeric embed id is not the video's: its name comes with the
+        // service's answer (videoResolved settles the file).
+        Q_EMIT debug(QStringLiteral("Decide_naming(): after the service's answer"));
+        m_targetFolder = target.folder;
+        m_link = link.text;
+        dispatch(link, QString());
+        return requestState();
+    case TargetName::Outcome::NoIdInLink:
+        say(Msg::FileNameError);
+        Q_EMIT debug(QStringLiteral("Decide_naming(): ") + target.name);
         return RequestEnd::NotStarted;
+    case TargetName::Outcome::BadTypedName:
+        Q_EMIT debug(QStringLiteral("Decide_naming(): ") + target.name);
+        say(Msg::FileNameError);
+        return RequestEnd::NotStarted;
+    case TargetName::Outcome::Named:
+        break;
     }
+    Q_EMIT debug(QStringLiteral("Decide_naming(): ") + target.name);
 
-    // The file the tool will write, with the extension it gets; an existing
-    // file of that name is never overwritten.
-    const QString wanted =
-        extension == QLatin1String(".mp4") ? mp4OutputFile(folder + name) : Add_extension(folder + name, extension);
-    const QString target = reserve(wanted, link);
-    if (target.isEmpty())
+    // An existing file of that name is never overwritten.
+    const QString file = reserve(target.file, link.text);
+    if (file.isEmpty())
         return RequestEnd::NotStarted;
-    Q_EMIT targetChosen(target);
-    dispatch(link, target, index, patterns);
+    Q_EMIT targetChosen(file);
+    dispatch(link, file);
     return requestState();
 }
 
@@ -158,84 +126,71 @@ DownloadEngine::RequestEnd DownloadEngine::requestState() const
 {
     if (state() == State::Resolving)
         return RequestEnd::Resolving;
-    return RunState.http_download_running || RunState.rtmp_download_running ? RequestEnd::ToolStarted
-                                                                            : RequestEnd::NotStarted;
+    return m_toolRunning ? RequestEnd::ToolStarted : RequestEnd::NotStarted;
 }
 
-DownloadEngine::RequestEnd DownloadEngine::resume(const QString& link, const QString& target,
-                                                  const LinkPatternTable& patterns)
+DownloadEngine::RequestEnd DownloadEngine::resume(const DownloadRequest& request)
 {
-    const LinkMatch match = classifyTypedLink(patterns, link);
-    if (!match.found()) {
+    const ParsedLink& link = request.link;
+    if (!link.known()) {
         say(Msg::InvalidLink);
         return RequestEnd::UnknownLink;
     }
+    takeSettings(request.settings);
+    m_rtmpExpression = request.rtmpExpression;
+    const QString& target = request.saveName;
     Q_EMIT folderChosen(directoryPart(target));
     // Its own partial when it is still there; another name when the file was
     // finished meanwhile or its name taken.
-    const QString file = reserve(target, link);
+    const QString file = reserve(target, link.text);
     if (file.isEmpty())
         return RequestEnd::NotStarted;
     Q_EMIT targetChosen(file);
-    dispatch(link, file, static_cast<int>(match.index), patterns);
+    dispatch(link, file);
     return requestState();
 }
 
-QString DownloadEngine::nameFromLink(const QString& link, const LinkPatternTable& patterns)
+void DownloadEngine::takeSettings(const TAppSettings& settings)
 {
-    // Today's video links carry their own id form and are saved as MP4; a
-    // numeric embed id is no name (the service's answer gives one).
-    if (classifyTypedLink(patterns, link).kind == kKindRutubeVideo) {
-        if (const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link))
-            return video->numeric() ? QString() : video->id + QStringLiteral(".mp4");
-    }
-    const QString id = Extract_track_id(link);
-    if (id.isEmpty()) {
-        say(Msg::FileNameError);
-        return {};
-    }
-    return id + QStringLiteral(".flv");
+    // A run started from within another (a hand-over) passes the run's own.
+    if (&settings != &m_settings)
+        m_settings = settings;
 }
 
-void DownloadEngine::dispatch(const QString& link, const QString& target, int index, const LinkPatternTable& patterns)
+void DownloadEngine::dispatch(const ParsedLink& link, const QString& target)
 {
-    const QString kind = patterns.name(index);
-    Q_EMIT debug(QStringLiteral("Decide_download() Exa_num: %1 - %2 ").arg(QString::number(index), kind));
-    const QString rtmpExpression = patterns.expressionOf(kKindRtmpLink);
+    Q_EMIT debug(QStringLiteral("Decide_download() Exa_num: %1 - %2 ").arg(QString::number(link.index), link.kind));
 
-    switch (dispatchRoute(kind)) {
-    case DispatchRoute::Descriptor: {
-        const QString id = Extract_track_id(link);
+    switch (dispatchRoute(link.kind)) {
+    case DispatchRoute::Descriptor:
         // Mended, as the next cases: these ended without a message and left the
         // window busy, waiting for a Stop that nobody knew to press.
-        if (id.isEmpty()) {
+        if (link.trackId.isEmpty()) {
             refuse(Msg::NoTrackId);
             return;
         }
         // Fetched off this thread; descriptorResolved goes on.
-        resolveDescriptor(descriptorUrl(AppSettings.descriptor_host, id), target, rtmpExpression);
+        resolveDescriptor(descriptorUrl(m_settings.descriptor_host, link.trackId), target, m_rtmpExpression,
+                          m_settings);
         return;
-    }
     case DispatchRoute::Rtmp:
         // The entry that classified the link need not be the first of its kind,
         // and downloadRtmp reads the first.
-        if (downloadRtmp(link, target, rtmpExpression) == ToolStart::NotRtmp)
+        if (downloadRtmp(link.text, target, m_rtmpExpression, m_settings) == ToolStart::NotRtmp)
             refuse(Msg::RtmpAddressRefused);
         return;
     case DispatchRoute::Http:
-        downloadHttp(link, target);
+        downloadHttp(link.text, target, m_settings);
         return;
-    case DispatchRoute::RutubeVideo: {
-        const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link);
-        if (!video) {
+    case DispatchRoute::RutubeVideo:
+        if (!link.video) {
             refuse(Msg::NoTrackId);
             return;
         }
-        resolveVideo(*video, target);
+        resolveVideo(*link.video, target, m_settings);
         return;
-    }
     case DispatchRoute::None:
-        refuse(Msg::KindNotDownloadable, {kind});
+        refuse(Msg::KindNotDownloadable, {link.kind});
         return;
     }
 }
@@ -327,10 +282,7 @@ void DownloadEngine::markRunning(DownloadTool tool, double durationSeconds)
 {
     m_tool = tool;
     m_rtmpdumpPosition = {};
-    if (tool == DownloadTool::Rtmpdump)
-        RunState.rtmp_download_running = true;
-    else
-        RunState.http_download_running = true;
+    m_toolRunning = true;
     m_hlsRunning = tool == DownloadTool::Ffmpeg;
     Q_EMIT running(durationSeconds);
     say(Msg::Downloading);
@@ -343,244 +295,6 @@ void DownloadEngine::startTool(const ToolCommand& command, const GracefulStop& g
     const bool replacing = m_runner->isRunning();
     if (m_runner->start(command, graceful))
         m_runnerEnds.started(replacing);
-}
-
-DownloadEngine::ToolStart DownloadEngine::downloadHttp(const QString& link, const QString& target)
-{
-    // wget speaks no SOCKS: handed "socks=HOST:PORT" as its HTTP proxy it looks the
-    // text up as a host name and fails with a network error that names no cause.
-    if (AppSettings.proxy_using && AppSettings.proxy_type) {
-        refuse(Msg::WgetCannotUseSocks);
-        return ToolStart::Refused;
-    }
-
-    WgetRequest request;
-    request.toolPath = resolveToolPath(AppSettings.wget_binary, m_programDir);
-    request.link = link;
-    const PartialFile& partial = partialFor(Add_extension(target, flvExtension()), link);
-    request.outputFile = partial.partialPath();
-    request.proxy = Proxy_string(AppSettings);
-    // An earlier run's partial of this link: wget asks for the rest.
-    request.continuePartial = partial.continues();
-    say(Msg::OutputFileName, {partial.finalPath()});
-    const ToolCommand command = wgetCommand(AppSettings, request);
-    Q_EMIT debug(QStringLiteral("HTTP_download() link was found."));
-
-    m_toolOutput.reset();
-    markRunning(DownloadTool::Wget, 0);
-    startTool(command, GracefulStop{});
-    return ToolStart::Started;
-}
-
-DownloadEngine::ToolStart DownloadEngine::downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression)
-{
-    // A replacement pattern from regexp.txt must keep the groups' meaning: 1 the
-    // server, 2 the application, 3 the play path. An invalid one throws here;
-    // nothing is started.
-    RegexMatcher matcher(rtmpExpression);
-    matcher.setSubject(link);
-    if (!matcher.match())
-        return ToolStart::NotRtmp;
-
-    if (AppSettings.proxy_using && !AppSettings.proxy_type) {
-        downloadHttp(rtmpHttpFallbackAddress(AppSettings.video_prefix, matcher.group(3)), target);
-        return ToolStart::HandedToWget;
-    }
-
-    RtmpdumpRequest request;
-    request.toolPath = resolveToolPath(AppSettings.rtmpdump_binary, m_programDir);
-    request.stream = {matcher.group(1), matcher.group(2), matcher.group(3)};
-    const PartialFile& partial = partialFor(Add_extension(target, flvExtension()), link);
-    request.outputFile = partial.partialPath();
-    request.proxy = Proxy_string(AppSettings);
-    say(Msg::OutputFileName, {partial.finalPath()});
-    const ToolCommand command = rtmpdumpCommand(AppSettings, request);
-    say(Msg::RtmpAddress, {matcher.group(0)});
-    Q_EMIT debug(QStringLiteral("RTMP_download() command: \r\n") + command.commandLine);
-
-    m_toolOutput.reset();
-    markRunning(DownloadTool::Rtmpdump, 0);
-    startTool(command, GracefulStop{});
-    return ToolStart::Started;
-}
-
-DownloadEngine::ToolStart DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds)
-{
-    m_hlsTarget = target;
-    m_hlsDuration = durationSeconds;
-
-    const PartialFile& partial = partialFor(mp4OutputFile(target), playlist);
-    HlsJob job;
-    job.playlist = playlist;
-    job.folder = partial.partialPath();
-    job.ffmpegPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
-    job.durationSeconds = durationSeconds;
-    job.maxHeight = AppSettings.video_quality;
-    job.fetch = hlsFetchOptions(AppSettings);
-    say(Msg::OutputFileName, {partial.finalPath()});
-
-    m_ffmpegOutput.reset();
-    markRunning(DownloadTool::Ffmpeg, durationSeconds);
-    m_hlsEnds.started(m_hls->isRunning());
-    m_hls->start(job);
-    return ToolStart::Started;
-}
-
-DownloadEngine::ToolStart DownloadEngine::downloadHlsWithFfmpeg(const QString& playlist, const QString& target, double durationSeconds,
-                                          double targetDuration, qint64 bitsPerSecond)
-{
-    // ffmpeg's HTTP client knows HTTP proxies only; handed nothing it would go
-    // direct, past the proxy the user asked for.
-    if (AppSettings.proxy_using && AppSettings.proxy_type) {
-        refuse(Msg::FfmpegCannotUseSocks);
-        return ToolStart::Refused;
-    }
-
-    FfmpegRequest request;
-    request.toolPath = resolveToolPath(AppSettings.ffmpeg_binary, m_programDir);
-    request.playlist = playlist;
-    const PartialFile& partial = partialFor(mp4OutputFile(target), playlist);
-    // Into the partial folder, beside the segments the downloader kept.
-    request.outputFile = partialFolderOutput(partial.partialPath());
-    request.proxy = Proxy_string(AppSettings);
-    request.bitsPerSecond = bitsPerSecond;
-    say(Msg::OutputFileName, {partial.finalPath()});
-    if (const qint64 limit = speedLimitBytesPerSecond(AppSettings); limit > 0) {
-        const QString kilobytes = QString::number(limit / 1024);
-        const double rate = ffmpegReadRate(limit, bitsPerSecond);
-        const auto hundredths = std::llround(std::max(rate, 0.01) * 100);
-        if (rate > 0)
-            say(Msg::FfmpegSpeedLimit, {kilobytes, QString::number(hundredths / 100),
-                                        QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'))});
-        else
-            say(Msg::FfmpegSpeedNotLimited, {kilobytes});
-    }
-    const ToolCommand command = ffmpegCommand(AppSettings, request);
-    Q_EMIT debug(QStringLiteral("Hls_download() command: \r\n") + command.commandLine);
-
-    // Whole when at most the playlist's longest segment is missing: the
-    // service's length and the stream's differ by less than that.
-    m_ffmpegOutput = std::make_shared<FfmpegProgressParser>(QLocale::system(), durationSeconds, targetDuration);
-    markRunning(DownloadTool::Ffmpeg, durationSeconds);
-    startTool(command, kFfmpegStop);
-    return ToolStart::Started;
-}
-
-void DownloadEngine::handOver(const QString& reason, const QString& playlist, double targetDuration,
-                              qint64 bitsPerSecond)
-{
-    if (!m_hlsEnds.belongsToCurrentRun(0))
-        return;
-    say(Msg::HlsHandedToFfmpeg, {reason});
-    // The variant the segment downloader chose, not the master: handed a
-    // master, ffmpeg saves a variant of its own choosing, whatever the setting.
-    if (downloadHlsWithFfmpeg(playlist, m_hlsTarget, m_hlsDuration, targetDuration, bitsPerSecond) != ToolStart::Started)
-        runEnded(1);
-}
-
-void DownloadEngine::hlsEnded(int exitCode)
-{
-    if (m_hlsEnds.belongsToCurrentRun(exitCode))
-        runEnded(exitCode);
-}
-
-void DownloadEngine::resolveDescriptor(const QString& url, const QString& target, const QString& rtmpExpression)
-{
-    m_target = target;
-    m_rtmpExpression = rtmpExpression;
-    m_resolver->resolveDescriptor(url, AppSettings);
-}
-
-void DownloadEngine::resolveVideo(const RutubeVideoLink& link, const QString& target)
-{
-    say(Msg::HlsCheckingLink);
-    m_target = target;
-    m_resolver->resolveVideo(link, AppSettings);
-}
-
-void DownloadEngine::descriptorResolved(const DescriptorResolution& result)
-{
-    const TrackDescriptor& descriptor = result.descriptor;
-    if (AppSettings.debug_mode) {
-        for (const QString& entry : descriptor.debugEntries)
-            Q_EMIT text(entry);
-    }
-    if (descriptor.scheme == StreamScheme::Http)
-        say(Msg::HttpCheckingLink);
-    else if (descriptor.scheme == StreamScheme::Rtmp)
-        say(Msg::RtmpCheckingLink);
-
-    const QString& address = descriptor.address;
-    if (address.startsWith(QLatin1String("http")) && !pointsToNotFound(address, AppSettings.site_host)) {
-        downloadHttp(address, m_target);
-    } else if (address.startsWith(QLatin1String("rtmp"))) {
-        if (downloadRtmp(address, m_target, m_rtmpExpression) == ToolStart::NotRtmp) {
-            refuse(Msg::RtmpAddressRefused);
-            Q_EMIT resolutionEnded(false);
-            return;
-        }
-    } else {
-        // Nothing fetched, no address in it, the service's placeholder, or
-        // another scheme.
-        resolutionFailed(result.end == ResolutionEnd::TimedOut);
-        return;
-    }
-    Q_EMIT resolutionEnded(RunState.http_download_running || RunState.rtmp_download_running);
-}
-
-void DownloadEngine::videoResolved(const VideoResolution& result)
-{
-    Q_EMIT debug(QStringLiteral("Rutube_video_download() playlist: ") + result.playlist);
-    // A target still to settle: a numeric link, saved under the video's own id.
-    const bool unnamed = m_target.isEmpty();
-    if (result.playlist.isEmpty() || (unnamed && result.effectiveId.isEmpty())) {
-        // Nothing fetched, not JSON, an error object, no HLS address in it, or
-        // no video id for a numeric link.
-        resolutionFailed(result.end == ResolutionEnd::TimedOut);
-        return;
-    }
-    if (unnamed) {
-        m_target = reserve(m_targetFolder + result.effectiveId + QStringLiteral(".mp4"), m_link);
-        m_targetFolder.clear();
-        if (m_target.isEmpty()) {
-            Q_EMIT resolutionEnded(false);
-            return;
-        }
-        Q_EMIT debug(QStringLiteral("Decide_naming(): ") + fileNamePart(m_target));
-        Q_EMIT targetChosen(m_target);
-    }
-    // Before the stream: the files are small, and the log says at once which
-    // arrived; a download that goes on keeps those its first run saved.
-    saveSubtitles(result.subtitles, mp4OutputFile(m_target), m_partial && m_partial->continues());
-    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds) == ToolStart::Started);
-}
-
-void DownloadEngine::saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile,
-                                   bool keepExisting)
-{
-    for (const FetchedSubtitle& subtitle : subtitles) {
-        const QString code = subtitle.caption.code;
-        if (!subtitle.failure.isEmpty()) {
-            const QUrl address(subtitle.caption.url);
-            say(Msg::SubtitlesFailed,
-                {code, address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment),
-                 subtitle.failure});
-            continue;
-        }
-        const SavedSubtitle saved = saveSubtitle(videoFile, subtitle, keepExisting);
-        if (saved.path.isEmpty())
-            say(Msg::SubtitlesFailed, {code, subtitleFilePath(videoFile, code, subtitle.caption.url), saved.error});
-        else
-            say(Msg::SubtitlesSaved, {code, saved.path});
-    }
-}
-
-void DownloadEngine::resolutionFailed(bool timedOut)
-{
-    if (timedOut)
-        say(Msg::ServiceNoAnswer, {QString::number(std::max(1, int(AppSettings.get_name_timeout)))});
-    refuse(Msg::FileNotFound);
-    Q_EMIT resolutionEnded(false);
 }
 
 bool DownloadEngine::stop()
@@ -610,7 +324,7 @@ void DownloadEngine::toolLine(const QString& line, OutputType type)
     // In debug mode the lines are logged as they come instead of shown as
     // progress; they are still read, since how far a tool got decides whether
     // its end counts as complete.
-    const bool debugMode = AppSettings.debug_mode;
+    const bool debugMode = m_settings.debug_mode;
     if (debugMode)
         Q_EMIT text(line);
     if (type != otEntireLine)
@@ -622,7 +336,7 @@ void DownloadEngine::toolLine(const QString& line, OutputType type)
         const ProgressUpdate update = m_ffmpegOutput->line(line);
         if (!debugMode)
             Q_EMIT progress(update);
-    } else if (RunState.rtmp_download_running) {
+    } else if (m_toolRunning && m_tool == DownloadTool::Rtmpdump) {
         if (const std::optional<double> reached = rtmpdumpIncompletePercent(line)) {
             m_rtmpdumpPosition.percent = *reached;
             return;
@@ -636,7 +350,7 @@ void DownloadEngine::toolLine(const QString& line, OutputType type)
             shown.downloaded = update.downloaded;
             Q_EMIT progress(shown);
         }
-    } else if (RunState.http_download_running && !debugMode) {
+    } else if (m_toolRunning && m_tool != DownloadTool::Rtmpdump && !debugMode) {
         Q_EMIT progress(m_toolOutput->wgetLine(line));
     }
 }
@@ -650,9 +364,9 @@ void DownloadEngine::runEnded(int exitCode)
 {
     // The code as the tools' own convention reads it: a signed 32-bit number.
     const auto code = static_cast<qint32>(static_cast<quint32>(exitCode));
-    const DownloadTool tool = m_hlsRunning                     ? DownloadTool::Ffmpeg
-                              : RunState.rtmp_download_running ? DownloadTool::Rtmpdump
-                                                               : DownloadTool::Wget;
+    const DownloadTool tool = m_hlsRunning                                        ? DownloadTool::Ffmpeg
+                              : m_toolRunning && m_tool == DownloadTool::Rtmpdump ? DownloadTool::Rtmpdump
+                                                                                  : DownloadTool::Wget;
     DownloadOutcome outcome = downloadOutcome(tool, code, rtmpdumpReachedTheEnd(m_rtmpdumpPosition));
     // ffmpeg ends with 0 also when a segment broke off: the length written says more.
     const bool fellShort = outcome == DownloadOutcome::Complete && tool == DownloadTool::Ffmpeg && m_ffmpegOutput &&
@@ -682,8 +396,7 @@ void DownloadEngine::runEnded(int exitCode)
             say(Msg::DownloadFailed, {QString::number(code)});
         break;
     }
-    RunState.rtmp_download_running = false;
-    RunState.http_download_running = false;
+    m_toolRunning = false;
     m_hlsRunning = false;
     Q_EMIT finished(outcome, code);
 }

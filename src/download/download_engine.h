@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "download/download_outcome.h"
+#include "download/download_request.h"
 #include "download/end_reports.h"
 #include "download/line_splitter.h"
 #include "download/rutube_api.h"
@@ -33,8 +34,10 @@ struct FetchedSubtitle;
 // and the end of each run. The window and the command-line download are two
 // views of it.
 //
-// Settings come from AppSettings as they are when a run starts; the running
-// flags of RunState follow the tool.
+// A run uses the settings its request (or tool start) carries, never the
+// program's record: what changes meanwhile changes the next run only. Its
+// methods live in files by what they do: requests and naming here, one file
+// per tool, the service's answers in download_engine_resolve.cpp.
 class DownloadEngine final : public QObject {
     Q_OBJECT
 
@@ -58,31 +61,22 @@ public:
     explicit DownloadEngine(QObject* parent = nullptr);
     ~DownloadEngine() override;
 
-    // A download as the user asks for it: `link` as typed (not trimmed);
-    // `saveName` a folder ending in '/', a file path or a bare file name. A
-    // name without a folder, or a relative folder, is taken below
-    // `defaultFolder`; a link's own name (its id) is used when none is given;
-    // an existing file is never overwritten. folderChosen() names the folder
+    // A download as the user asks for it (download_request.h). A name without
+    // a folder, or a relative folder, is taken below the request's default
+    // folder; a link's own name (its id) is used when none is given; an
+    // existing file is never overwritten. folderChosen() names the folder
     // before the name is settled. targetChosen() names the file before
     // anything runs; for a numeric embed link without a typed name only once
-    // the service has named the video (saved as "<its id>.mp4"). An invalid expression of `patterns` throws
-    // AppError. Callers make sure nothing runs.
-    RequestEnd request(const QString& link, const QString& saveName, const LinkPatternTable& patterns,
-                       const QString& defaultFolder);
+    // the service has named the video (saved as "<its id>.mp4"). Callers make
+    // sure nothing runs.
+    RequestEnd request(const DownloadRequest& request);
     // How the last request or resume ended at once, seen from what runs now.
     RequestEnd requestState() const;
-    // Downloads `link` again into `target`, a file an earlier run began: wget
-    // goes on from where the file ends (-c); the other tools start it over
-    // (the segment downloader keeps the segments it saved). targetChosen()
-    // names it. UnknownLink when the link is of no kind of `patterns`.
-    RequestEnd resume(const QString& link, const QString& target, const LinkPatternTable& patterns);
-    // Routes a link of entry `index` of `patterns` (its kind) to the tool or
-    // the resolution it needs, for the file `target`. Refusals are logged
-    // (refused() follows).
-    void dispatch(const QString& link, const QString& target, int index, const LinkPatternTable& patterns);
-    // The file name a link gives when none is typed: today's video id + ".mp4",
-    // else the track id + ".flv"; empty, with the error logged, when it has none.
-    QString nameFromLink(const QString& link, const LinkPatternTable& patterns);
+    // Downloads the request's link again into its `saveName`, a file an
+    // earlier run began: wget goes on from where the file ends (-c); the other
+    // tools start it over (the segment downloader keeps the segments it
+    // saved). targetChosen() names it. UnknownLink when the link is of no kind.
+    RequestEnd resume(const DownloadRequest& request);
 
     // The folder a tool setting without a folder is looked up in.
     void setProgramDir(const QString& dir) { m_programDir = dir; }
@@ -96,21 +90,25 @@ public:
                        // tunnelling does not speak: wget fetches the stream over HTTP
     };
 
-    // Start wget / rtmpdump for a stream address. downloadRtmp takes the pattern
-    // table's RTMP expression; an invalid one throws AppError.
-    ToolStart downloadHttp(const QString& link, const QString& target);
-    ToolStart downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression);
+    // Start wget / rtmpdump for a stream address, as a run with `settings`.
+    // downloadRtmp takes the pattern table's RTMP expression; an invalid one
+    // throws AppError.
+    ToolStart downloadHttp(const QString& link, const QString& target, const TAppSettings& settings);
+    ToolStart downloadRtmp(const QString& link, const QString& target, const QString& rtmpExpression,
+                           const TAppSettings& settings);
     // Saves `playlist` into target's .mp4: a video on demand segment by segment,
     // a live stream through ffmpeg; of a master playlist, the variant the
     // "video quality" setting asks for. `durationSeconds` (0: unknown) scales the gauge.
-    ToolStart downloadHls(const QString& playlist, const QString& target, double durationSeconds);
+    ToolStart downloadHls(const QString& playlist, const QString& target, double durationSeconds,
+                          const TAppSettings& settings);
 
     // Asks for the track descriptor at `url`, then downloads the stream it names
     // into `target`; resolutionEnded() follows, unless stop() came first.
-    void resolveDescriptor(const QString& url, const QString& target, const QString& rtmpExpression);
+    void resolveDescriptor(const QString& url, const QString& target, const QString& rtmpExpression,
+                           const TAppSettings& settings);
     // Asks the service's API for a video's HLS stream and length, then
     // downloads it into target's .mp4.
-    void resolveVideo(const RutubeVideoLink& link, const QString& target);
+    void resolveVideo(const RutubeVideoLink& link, const QString& target, const TAppSettings& settings);
 
     // The next stop's partial is removed once the run has ended: the user
     // removed the download, not only stopped it.
@@ -168,6 +166,11 @@ Q_SIGNALS:
 
 private:
     struct PublishFailed {};
+    // Routes a request's link to the tool or the resolution its kind needs,
+    // for the file `target`. Refusals are logged (refused() follows).
+    void dispatch(const ParsedLink& link, const QString& target);
+    // The settings of the run that starts now.
+    void takeSettings(const TAppSettings& settings);
     void say(Msg id, const QStringList& arguments = {});
     // Reserves the partial of `wanted` (or of a free "(N)" name) for `link`
     // as m_partial; false with `error` set when it cannot be made.
@@ -187,8 +190,6 @@ private:
     void markRunning(DownloadTool tool, double durationSeconds);
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
-    // Logs each; one that fails fails nothing else.
-    void saveSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile, bool keepExisting);
     void resolutionFailed(bool timedOut);
     void hlsEnded(int exitCode);
     void handOver(const QString& reason, const QString& playlist, double targetDuration, qint64 bitsPerSecond);
@@ -199,8 +200,12 @@ private:
     HlsDownloader* m_hls = nullptr;
     LinkResolver* m_resolver = nullptr;
     QString m_programDir;
+    // The settings of the run under way (or the last one).
+    TAppSettings m_settings;
 
     DownloadTool m_tool = DownloadTool::Wget;
+    // A tool (or the segment fetcher) was started and its end not yet reported.
+    bool m_toolRunning = false;
     DownloadOutcome m_lastOutcome = DownloadOutcome::Failed;
     bool m_hlsRunning = false;
     // The end reports of the runner and of the segment downloader that belong

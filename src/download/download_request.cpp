@@ -33,3 +33,15 @@ bool pointsToNotFound(const QString& address, const QString& siteHost)
     matcher.setSubject(address);
     return matcher.match();
 }
+
+DownloadRequest makeDownloadRequest(const LinkPatternTable& patterns, const QString& link, const QString& saveName,
+                                    const QString& defaultFolder, const TAppSettings& settings)
+{
+    DownloadRequest request;
+    request.link = parseLink(patterns, link);
+    request.saveName = saveName;
+    request.defaultFolder = defaultFolder;
+    request.rtmpExpression = patterns.expressionOf(kKindRtmpLink);
+    request.settings = settings;
+    return request;
+}

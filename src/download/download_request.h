@@ -1,8 +1,33 @@
 #pragma once
 
+#include "download/parsed_link.h"
 #include "naming/file_names.h"  // trimBlanksAndControls()
+#include "settings/app_settings.h"
 
 #include <QString>
+
+class LinkPatternTable;
+
+// A download as it is asked for, with all it needs to run: the link read
+// once, where the file goes, and the settings as they were when it was asked
+// for, so that a download that waited runs as it was queued and no run reads
+// what another changes meanwhile.
+struct DownloadRequest {
+    ParsedLink link;
+    // A folder ending in '/', a file path or a bare file name; for a download
+    // taken up again, the file its earlier run began.
+    QString saveName;
+    // Where a name without a folder, or a relative folder, goes.
+    QString defaultFolder;
+    // The pattern table's RTMP expression: its groups split an RTMP address
+    // into server, application and play path.
+    QString rtmpExpression;
+    TAppSettings settings;
+};
+
+// The request for `link` (read here, by `patterns`) with a copy of `settings`.
+DownloadRequest makeDownloadRequest(const LinkPatternTable& patterns, const QString& link, const QString& saveName,
+                                    const QString& defaultFolder, const TAppSettings& settings);
 
 // The parts of a download request that need no window: where a link kind is
 // routed, and the service's placeholder for a missing file.

@@ -36,14 +36,6 @@ ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& req
     return command.command();
 }
 
-QString mp4OutputFile(const QString& target)
-{
-    QString name = target;
-    if (name.endsWith(QLatin1String(".flv")) || name.endsWith(QLatin1String(".mp4")))
-        name.chop(4);
-    return name + QStringLiteral(".mp4");
-}
-
 FfmpegProgressParser::FfmpegProgressParser(const QLocale& locale, double durationSeconds, double allowedShortfall)
     : m_locale(locale), m_duration(durationSeconds > 0 ? durationSeconds : 0), m_allowedShortfall(allowedShortfall > 0 ? allowedShortfall : 2.0)
 {

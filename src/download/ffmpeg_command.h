@@ -30,10 +30,6 @@ struct FfmpegRequest {
 // character of the path is read as a protocol or an option.
 ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& request);
 
-// The output file for `target`: a ".flv" or ".mp4" the name already has is
-// replaced by, or kept as, ".mp4"; otherwise ".mp4" is appended.
-QString mp4OutputFile(const QString& target);
-
 // What one line of ffmpeg's output changes on the display; an empty field
 // changes nothing.
 // The same three panel values as wget's and rtmpdump's progress (the right panel

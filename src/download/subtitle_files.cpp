@@ -109,3 +109,25 @@ SavedSubtitle saveSubtitle(const QString& videoFile, const FetchedSubtitle& subt
     saved.path = path;
     return saved;
 }
+
+QList<SubtitleReport> saveFetchedSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile,
+                                           bool keepExisting)
+{
+    QList<SubtitleReport> reports;
+    for (const FetchedSubtitle& subtitle : subtitles) {
+        const QString code = subtitle.caption.code;
+        if (!subtitle.failure.isEmpty()) {
+            const QUrl address(subtitle.caption.url);
+            reports.append({Msg::SubtitlesFailed,
+                            {code, address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment),
+                             subtitle.failure}});
+            continue;
+        }
+        const SavedSubtitle saved = saveSubtitle(videoFile, subtitle, keepExisting);
+        if (saved.path.isEmpty())
+            reports.append({Msg::SubtitlesFailed, {code, subtitleFilePath(videoFile, code, subtitle.caption.url), saved.error}});
+        else
+            reports.append({Msg::SubtitlesSaved, {code, saved.path}});
+    }
+    return reports;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/messages.h"
 #include "download/rutube_api.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -46,3 +48,14 @@ struct SavedSubtitle {
 // that goes on) a caption whose file is there already was saved by the run
 // before and is left alone: nothing is written and `path` names that file.
 SavedSubtitle saveSubtitle(const QString& videoFile, const FetchedSubtitle& subtitle, bool keepExisting);
+
+// A line for the log about one caption.
+struct SubtitleReport {
+    Msg id;
+    QStringList arguments;
+};
+// Saves every caption fetched beside `videoFile` (saveSubtitle) and says what
+// became of each, in order: saved where, or why not. One that fails fails
+// nothing else.
+QList<SubtitleReport> saveFetchedSubtitles(const QList<FetchedSubtitle>& subtitles, const QString& videoFile,
+                                           bool keepExisting);

@@ -141,8 +141,6 @@ public:
     // Typing or pasting met the field's limit: the rest of the text was cut.
     void edt_adsInputRejected();
 
-    // The track id + ".flv"; empty (and the error logged) when the link holds none.
-    QString Decide_naming(const QString& link);
     // The folder, or the file, opened with the desktop's program for it; when
     // there is none, the log says so.
     void Open_folder(const QString& folder);
@@ -212,9 +210,6 @@ public:
     // `link` as typed (not trimmed); `save_name` a folder ending in '/', a file
     // path or a bare file name. Callers make sure no download runs.
     RequestEnd Request_download(const QString& link, const QString& save_name);
-    // Routes a classified link (`exa_num`: its LinkPatternTable index) through
-    // the track descriptor or the API to the tool of its stream.
-    void Decide_download(const QString& link, const QString& target, int exa_num);
     // A link is being resolved or a tool runs: the window is busy.
     bool Download_busy() const;
     bool Resolving() const;

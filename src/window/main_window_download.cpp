@@ -24,6 +24,16 @@
 
 void Tfrm_main::Connect_download_handlers()
 {
+    // The window's running flags follow the engine's runs; connected first, so
+    // that every other handler of a start or an end sees them as they are.
+    connect(engine, &DownloadEngine::running, this, [this] {
+        RunState.rtmp_download_running = engine->tool() == DownloadTool::Rtmpdump;
+        RunState.http_download_running = !RunState.rtmp_download_running;
+    });
+    connect(engine, &DownloadEngine::finished, this, [] {
+        RunState.rtmp_download_running = false;
+        RunState.http_download_running = false;
+    });
     connect(engine, &DownloadEngine::message, logger, &Logger::message);
     connect(engine, &DownloadEngine::text, logger, &Logger::text);
     connect(engine, &DownloadEngine::debug, logger, &Logger::debug);

@@ -65,11 +65,6 @@ void Tfrm_main::Connect_naming_handlers()
     });
 }
 
-QString Tfrm_main::Decide_naming(const QString& link)
-{
-    return engine->nameFromLink(link, *LinkPatternTable);
-}
-
 void Tfrm_main::Open_folder(const QString& folder)
 {
     Open_file(folder);

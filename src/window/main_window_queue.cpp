@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "core/run_state.h"
 #include "download/download_engine.h"
+#include "download/download_request.h"
 #include "download/partial_file.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
@@ -270,7 +271,8 @@ void Tfrm_main::Start_queue()
         // partial where the tool can go on; otherwise the Download button's request.
         if (entry.interrupted && QFileInfo::exists(partialPathOf(entry.file))) {
             Begin_report(entry.link);
-            end = engine->resume(entry.link, entry.file, *LinkPatternTable);
+            end = engine->resume(
+                makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, AppSettings));
             if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
                 Set_busy_buttons(true);
         } else {

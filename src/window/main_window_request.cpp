@@ -56,7 +56,8 @@ void Tfrm_main::btn_downloadClick()
 Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QString& save_name)
 {
     Begin_report(link);
-    const RequestEnd end = engine->request(link, save_name, *LinkPatternTable, programFolder().saveDir);
+    const RequestEnd end =
+        engine->request(makeDownloadRequest(*LinkPatternTable, link, save_name, programFolder().saveDir, AppSettings));
     if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
         Set_busy_buttons(true);
     return end;
@@ -82,11 +83,6 @@ void Tfrm_main::Remember_save_folder(const QString& folder)
     const QString text = edt_savename->currentText();
     edt_savename->insertItem(0, folder);
     edt_savename->setEditText(text);
-}
-
-void Tfrm_main::Decide_download(const QString& link, const QString& target, int exa_num)
-{
-    engine->dispatch(link, target, exa_num, *LinkPatternTable);
 }
 
 void Tfrm_main::Refuse_dispatch(const QString& error)

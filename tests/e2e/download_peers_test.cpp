@@ -152,7 +152,7 @@ TEST_F(RealTools, HttpFileArrivesWholeWhileTheDisplayMoves)
     const QString target = saveDir + u"clip.flv"_s;
     window->edt_savename->setEditText(target);
 
-    const qint64 pid = download([&] { return window->engine->downloadHttp(nginx.url(u"slow/clip.flv"_s), target); });
+    const qint64 pid = download([&] { return window->engine->downloadHttp(nginx.url(u"slow/clip.flv"_s), target, AppSettings); });
 
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s) << logged.join(u'\n').toStdString();
     EXPECT_EQ(test_env::readFile(target), served);
@@ -172,7 +172,7 @@ TEST_F(RealTools, RtmpStreamsArriveAsPlayableFiles)
     for (const QString& app : {u"rutube_vod_2/"_s, u"vod/"_s}) {
         SCOPED_TRACE(app.toStdString());
         const QString target = saveDir + u"stream-"_s + app.chopped(1);
-        const qint64 pid = download([&] { return window->engine->downloadRtmp(rtmpLink(app, relay.port()), target, rtmpExpression()); });
+        const qint64 pid = download([&] { return window->engine->downloadRtmp(rtmpLink(app, relay.port()), target, rtmpExpression(), AppSettings); });
         // rtmpdump ends a VOD stream that stops short of 100% with code 2: complete.
         EXPECT_EQ(logged.last(), u"[*] Download complete."_s) << logged.join(u'\n').toStdString();
         EXPECT_GT(peers::probeDuration(target + u".flv"_s), 5.0);
@@ -191,7 +191,7 @@ TEST_F(RealTools, AnRtmpStreamCutOffHalfWayIsAFailure)
     ASSERT_GT(whole, 64 * 1024);
     ASSERT_TRUE(relay.start(nginx.rtmpPort(), 256 * 1024, whole / 3));
     const QString target = saveDir + u"cut"_s;
-    const qint64 pid = download([&] { return window->engine->downloadRtmp(rtmpLink(u"vod/"_s, relay.port()), target, rtmpExpression()); });
+    const qint64 pid = download([&] { return window->engine->downloadRtmp(rtmpLink(u"vod/"_s, relay.port()), target, rtmpExpression(), AppSettings); });
     EXPECT_EQ(logged.last(), u"[Error] Some errors were detected. Code: 2"_s) << logged.join(u'\n').toStdString();
     EXPECT_FALSE(logged.contains(u"[*] Download complete."_s));
     EXPECT_EQ(window->lastDownloadOutcome(), DownloadOutcome::Failed);
@@ -203,7 +203,7 @@ TEST_F(RealTools, StopEndsTheToolAndReportsTheCancellationOnce)
 {
     test_env::writeFile(nginx.www() + u"/big.flv"_s, randomBytes(16 * 1024 * 1024));
     window->Set_busy_buttons(true);
-    ASSERT_EQ(window->engine->downloadHttp(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s, AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || !middleSeen.empty(); }, kDownloadLimitMs));
     const qint64 pid = window->doscom->processId();
     ASSERT_GT(pid, 0);
@@ -229,13 +229,13 @@ TEST_F(RealTools, FailuresEndInTheFailureLineWithTheToolsCode)
     const Case cases[] = {
         // wget: 8 is an error response of the server, 4 a network failure;
         // rtmpdump: 3 is "could not connect".
-        {"404", [&] { return window->engine->downloadHttp(nginx.url(u"missing.flv"_s), target); }, 8},
-        {"refused", [&] { return window->engine->downloadHttp(u"http://127.0.0.1:%1/x.flv"_s.arg(refused), target); }, 4},
-        {"rtmp refused", [&] { return window->engine->downloadRtmp(rtmpLink(u"vod/"_s, refused), target, rtmpExpression()); }, 3},
+        {"404", [&] { return window->engine->downloadHttp(nginx.url(u"missing.flv"_s), target, AppSettings); }, 8},
+        {"refused", [&] { return window->engine->downloadHttp(u"http://127.0.0.1:%1/x.flv"_s.arg(refused), target, AppSettings); }, 4},
+        {"rtmp refused", [&] { return window->engine->downloadRtmp(rtmpLink(u"vod/"_s, refused), target, rtmpExpression(), AppSettings); }, 3},
         {"missing tool",
          [&] {
              AppSettings.wget_binary = u"/nonexistent/kovinta/wget"_s;
-             return window->engine->downloadHttp(nginx.url(u"dir/x.mp4"_s), target);
+             return window->engine->downloadHttp(nginx.url(u"dir/x.mp4"_s), target, AppSettings);
          },
          ProcessRunner::StartFailedExitCode},
     };
@@ -252,7 +252,7 @@ TEST_F(RealTools, ServerDyingMidStreamIsAFailure)
     test_env::writeFile(nginx.www() + u"/big.flv"_s, randomBytes(16 * 1024 * 1024));
     window->Set_busy_buttons(true);
     logged.clear();
-    ASSERT_EQ(window->engine->downloadHttp(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(nginx.url(u"slow/big.flv"_s), saveDir + u"big.flv"_s, AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitUntil([&] { return window->gprg->value() > 0 || middleSeen.size() > 1; }, kDownloadLimitMs));
     const qint64 pid = window->doscom->processId();
     nginx.kill();
@@ -276,7 +276,7 @@ TEST_F(RealTools, WgetGoesThroughTheHttpProxy)
     const QByteArray served = randomBytes(300 * 1024);
     test_env::writeFile(nginx.www() + u"/proxied.flv"_s, served);
 
-    const qint64 pid = download([&] { return window->engine->downloadHttp(nginx.url(u"proxied.flv"_s), saveDir + u"p"_s); });
+    const qint64 pid = download([&] { return window->engine->downloadHttp(nginx.url(u"proxied.flv"_s), saveDir + u"p"_s, AppSettings); });
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s) << logged.join(u'\n').toStdString();
     EXPECT_EQ(test_env::readFile(saveDir + u"p.flv"_s), served);
     EXPECT_TRUE(proxy.log().contains(u"GET "_s + nginx.url(u"proxied.flv"_s))) << proxy.log().toStdString();
@@ -286,7 +286,7 @@ TEST_F(RealTools, WgetGoesThroughTheHttpProxy)
     AppSettings.video_prefix = nginx.url(QString());
     const qint64 pid2 = download([&] {
         const ToolStart started =
-            window->engine->downloadRtmp(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"r"_s, rtmpExpression());
+            window->engine->downloadRtmp(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"r"_s, rtmpExpression(), AppSettings);
         EXPECT_EQ(started, ToolStart::HandedToWget);
         return started;
     });
@@ -309,7 +309,7 @@ TEST_F(RealTools, RtmpdumpGoesThroughTheSocks4Server)
     AppSettings.proxy_port = static_cast<quint16>(socks.port());
 
     const qint64 pid = download(
-        [&] { return window->engine->downloadRtmp(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"s"_s, rtmpExpression()); });
+        [&] { return window->engine->downloadRtmp(rtmpLink(u"rutube_vod_2/"_s, nginx.rtmpPort()), saveDir + u"s"_s, rtmpExpression(), AppSettings); });
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s) << logged.join(u'\n').toStdString();
     EXPECT_GT(peers::probeDuration(saveDir + u"s.flv"_s), 5.0);
     // dante logs a relayed connection as "tcp/connect [: client proxy -> proxy-side target".

@@ -98,7 +98,7 @@ TEST_F(Engine, ATrackLinkIsResolvedDownloadedAndReportedWithoutAWindow)
     const QString id = ServiceWorld::trackId(1);
     world.putDescriptor(id, putMedia(id, 3 * 1024 * 1024));
 
-    engine.resolveDescriptor(descriptorUrl(world.service().host(), id), saveDir + u"clip"_s, QString());
+    engine.resolveDescriptor(descriptorUrl(world.service().host(), id), saveDir + u"clip"_s, QString(), AppSettings);
     EXPECT_EQ(engine.state(), DownloadEngine::State::Resolving);
     ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
 
@@ -122,7 +122,7 @@ TEST_F(Engine, ASilentServiceIsStoppedAtOnceOrTimesOut)
     const QString id = ServiceWorld::trackId(2);
     const QString url = descriptorUrl(world.service().stallHost(), id);
 
-    engine.resolveDescriptor(url, saveDir + u"clip"_s, QString());
+    engine.resolveDescriptor(url, saveDir + u"clip"_s, QString(), AppSettings);
     QTest::qWait(300);
     ASSERT_EQ(engine.state(), DownloadEngine::State::Resolving);
     EXPECT_TRUE(engine.stop());
@@ -137,7 +137,7 @@ TEST_F(Engine, ASilentServiceIsStoppedAtOnceOrTimesOut)
     logged.clear();
     resolutions.clear();
     AppSettings.get_name_timeout = 1;
-    engine.resolveDescriptor(url, saveDir + u"clip"_s, QString());
+    engine.resolveDescriptor(url, saveDir + u"clip"_s, QString(), AppSettings);
     ASSERT_TRUE(waitUntil([this] { return !resolutions.isEmpty(); }));
     EXPECT_EQ(logged, (QStringList{u"[Error] The service did not answer within 1 seconds."_s,
                                    u"[Error] File is not found on remote server."_s}));
@@ -150,7 +150,7 @@ TEST_F(Engine, ASilentServiceIsStoppedAtOnceOrTimesOut)
 TEST_F(Engine, AStoppedDownloadIsReportedCancelledOnce)
 {
     const QString id = ServiceWorld::trackId(3);
-    ASSERT_EQ(engine.downloadHttp(putMedia(id, 4 * 1024 * 1024, true), saveDir + u"slow"_s), DownloadEngine::ToolStart::Started);
+    ASSERT_EQ(engine.downloadHttp(putMedia(id, 4 * 1024 * 1024, true), saveDir + u"slow"_s, AppSettings), DownloadEngine::ToolStart::Started);
     EXPECT_EQ(engine.state(), DownloadEngine::State::Downloading);
     ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
     const qint64 pid = engine.runner()->processId();
@@ -174,11 +174,11 @@ TEST_F(Engine, TheLateEndOfAStoppedRunNeverReachesTheNextOne)
     const QString fast = ServiceWorld::trackId(5);
     const QString slowLink = putMedia(slow, 4 * 1024 * 1024, true);
     const QString fastLink = putMedia(fast, 512 * 1024);
-    ASSERT_EQ(engine.downloadHttp(slowLink, saveDir + u"first"_s), DownloadEngine::ToolStart::Started);
+    ASSERT_EQ(engine.downloadHttp(slowLink, saveDir + u"first"_s, AppSettings), DownloadEngine::ToolStart::Started);
     ASSERT_TRUE(waitUntil([this] { return !gauges.isEmpty(); })) << logged.join(u'\n').toStdString();
 
     EXPECT_TRUE(engine.stop());
-    ASSERT_EQ(engine.downloadHttp(fastLink, saveDir + u"second"_s), DownloadEngine::ToolStart::Started);
+    ASSERT_EQ(engine.downloadHttp(fastLink, saveDir + u"second"_s, AppSettings), DownloadEngine::ToolStart::Started);
     ASSERT_TRUE(waitUntil([this] { return !ends.isEmpty(); })) << logged.join(u'\n').toStdString();
     QTest::qWait(500);
 

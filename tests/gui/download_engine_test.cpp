@@ -96,7 +96,7 @@ exit 0)");
     window->edt_savename->setEditText(saveDir + u"clip.mp4"_s);
     window->Set_busy_buttons(true);
 
-    EXPECT_EQ(window->engine->downloadHttp(u" http://127.0.0.1/a b.flv\r\n"_s, saveDir + u"clip.mp4"_s), ToolStart::Started);
+    EXPECT_EQ(window->engine->downloadHttp(u" http://127.0.0.1/a b.flv\r\n"_s, saveDir + u"clip.mp4"_s, AppSettings), ToolStart::Started);
     EXPECT_TRUE(RunState.http_download_running);
     EXPECT_TRUE(window->gprg->isTextVisible());
     EXPECT_TRUE(window->trayAnimating());
@@ -159,8 +159,8 @@ TEST_F(DownloadEngine, ExitCodesGiveCompleteOrFailureByTool)
         const QString field = saveDir + u"clip.flv"_s;
         window->edt_savename->setEditText(field);
         logged.clear();
-        ASSERT_EQ(c.rtmp ? window->engine->downloadRtmp(kRtmpLink, field, rtmpExpression())
-                         : window->engine->downloadHttp(u"http://h/x"_s, field),
+        ASSERT_EQ(c.rtmp ? window->engine->downloadRtmp(kRtmpLink, field, rtmpExpression(), AppSettings)
+                         : window->engine->downloadHttp(u"http://h/x"_s, field, AppSettings),
                   ToolStart::Started);
         ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(logged.last(), c.line) << c.code;
@@ -182,7 +182,7 @@ TEST_F(DownloadEngine, StopReturnsToIdleAtOnceThenReportsTheCancellationOnce)
         SCOPED_TRACE(byKey ? "Escape" : "Stop button");
         logged.clear();
         window->Set_busy_buttons(true);
-        ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s), ToolStart::Started);
+        ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s, AppSettings), ToolStart::Started);
         ASSERT_TRUE(waitUntil([&] { return window->gprg->value() == 23; }));
         const qint64 pid = window->doscom->processId();
         ASSERT_GT(pid, 0);
@@ -220,7 +220,7 @@ TEST_F(DownloadEngine, ToolThatCannotStartShowsANonModalBoxAndFails)
     openWindow();
     AppSettings.wget_binary = toolsDir + u"missing/wget"_s;
     window->Set_busy_buttons(true);
-    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s, AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitForEnd());
 
     auto* box = window->findChild<QMessageBox*>(u"doscom_error"_s);
@@ -237,7 +237,7 @@ TEST_F(DownloadEngine, ToolThatCannotStartShowsANonModalBoxAndFails)
     // Headless use reports on standard error: no box.
     QCoreApplication::processEvents();
     window->setToolErrorsToStderr(true);
-    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s, AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitForEnd());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->findChild<QMessageBox*>(u"doscom_error"_s), nullptr);
@@ -254,7 +254,7 @@ TEST_F(DownloadEngine, WgetIsNeverHandedASocksProxy)
     AppSettings.proxy_port = 1080;
     window->Set_busy_buttons(true);
 
-    EXPECT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s), ToolStart::Refused);
+    EXPECT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"clip"_s, AppSettings), ToolStart::Refused);
     EXPECT_EQ(logged, QStringList{u"[Error] wget cannot download through a SOCKS proxy. Choose an HTTP proxy or "
                                   u"turn the proxy off."_s});
     EXPECT_FALSE(window->doscom->isRunning());
@@ -273,11 +273,11 @@ printf '1234.567 kB / 12.34 sec (12.3%%)\r'
 while [ ! -e ")" + go.toUtf8() + R"(" ]; do sleep 0.01; done
 exit 0)");
 
-    EXPECT_EQ(window->engine->downloadRtmp(u"http://127.0.0.1/not-rtmp"_s, saveDir + u"clip"_s, rtmpExpression()), ToolStart::NotRtmp);
+    EXPECT_EQ(window->engine->downloadRtmp(u"http://127.0.0.1/not-rtmp"_s, saveDir + u"clip"_s, rtmpExpression(), AppSettings), ToolStart::NotRtmp);
     EXPECT_TRUE(logged.isEmpty());
     EXPECT_FALSE(window->doscom->isRunning());
 
-    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression()), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression(), AppSettings), ToolStart::Started);
     EXPECT_TRUE(RunState.rtmp_download_running);
     EXPECT_EQ(logged, (QStringList{u"[Filename] "_s + saveDir + u"clip.flv"_s, u"[RTMP]: "_s + kRtmpLink,
                                    u"[*] Downloading, plz wait..."_s}));
@@ -304,7 +304,7 @@ TEST_F(DownloadEngine, RtmpThroughProxies)
 
     // An HTTP proxy: the same media over HTTP, with wget.
     AppSettings.proxy_port = 3128;
-    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression()), ToolStart::HandedToWget);
+    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression(), AppSettings), ToolStart::HandedToWget);
     EXPECT_TRUE(RunState.http_download_running);
     EXPECT_FALSE(RunState.rtmp_download_running);
     ASSERT_TRUE(waitForEnd());
@@ -317,7 +317,7 @@ TEST_F(DownloadEngine, RtmpThroughProxies)
     // A SOCKS proxy: rtmpdump's own --socks, first after the tool.
     AppSettings.proxy_type = true;
     AppSettings.proxy_port = 1080;
-    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression()), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadRtmp(kRtmpLink, saveDir + u"clip"_s, rtmpExpression(), AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitForEnd());
     const QStringList rtmpArgs = toolArguments(AppSettings.rtmpdump_binary);
     ASSERT_GE(rtmpArgs.size(), 2);
@@ -336,7 +336,7 @@ while [ ! -e ")" + go.toUtf8() + R"(" ]; do sleep 0.01; done
 printf ', whole\n'
 exit 0)");
 
-    ASSERT_EQ(window->engine->downloadRtmp(u"rtmp://video-1-2.rutube.ru/vod/mp4:a/b/abc.mp4?x"_s, saveDir + u"c"_s, rtmpExpression()), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadRtmp(u"rtmp://video-1-2.rutube.ru/vod/mp4:a/b/abc.mp4?x"_s, saveDir + u"c"_s, rtmpExpression(), AppSettings), ToolStart::Started);
     ASSERT_GE(logged.size(), 5);
     EXPECT_EQ(logged[0], u"[Filename] "_s + saveDir + u"c.flv"_s);
     EXPECT_EQ(logged[1], u"[RTMP]: rtmp://video-1-2.rutube.ru/vod/mp4:a/b/abc.mp4?x"_s);
@@ -356,7 +356,7 @@ exit 0)");
     // wget: one debug line, which does not show the command.
     logged.clear();
     AppSettings.wget_binary = writeTool(u"wget"_s, "exit 0");
-    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"d"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"d"_s, AppSettings), ToolStart::Started);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(logged.mid(0, 3), (QStringList{u"[Filename] "_s + saveDir + u"d.flv"_s,
                                              u"DEBUG: HTTP_download() link was found."_s,
@@ -397,7 +397,7 @@ TEST_F(LogPane, MenuStatesFollowTheLogAndTheRunningTool)
     EXPECT_EQ(states(), std::tuple(true, true, true));
 
     AppSettings.wget_binary = writeTool(u"wget"_s, "exec sleep 600");
-    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"c"_s), ToolStart::Started);
+    ASSERT_EQ(window->engine->downloadHttp(u"http://h/x"_s, saveDir + u"c"_s, AppSettings), ToolStart::Started);
     EXPECT_FALSE(std::get<1>(states())) << "no saving while a tool runs";
     window->btn_stopClick();
     ASSERT_TRUE(waitForEnd());

@@ -206,20 +206,17 @@ TEST_F(NamingHandlers, TheSaveDialogOffersMp4ForTodaysVideoLinks)
     }
 }
 
-TEST_F(NamingHandlers, DecideNamingUsesTheTrackIdOrLogsTheError)
+TEST_F(NamingHandlers, ARequestWhoseLinkHoldsNoIdAndNoTypedNameLogsTheError)
 {
     open();
-    const QString id = QStringLiteral("0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0");
-    EXPECT_EQ(window->Decide_naming(QStringLiteral("http://bl.rutube.ru/") + id + QStringLiteral(".xml")),
-              id + QStringLiteral(".flv"));
-    EXPECT_EQ(window->Decide_naming(QStringLiteral("http://rutube.ru/tracks/1.html?v=") + id),
-              id + QStringLiteral(".flv"));
+    // Of the descriptor kind, but its id is not the lower-case kind a name is made of.
+    const QString link = QStringLiteral("http://bl.rutube.ru/SHOUTING0F1E2D3C4B5A69788796A5B4.xml");
+    const QString folder = QDir::tempPath() + QLatin1Char('/');
     const QStringList startLog = window->m_log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
-    EXPECT_EQ(window->Decide_naming(QStringLiteral("http://bl.rutube.ru/SHOUTING0F1E2D3C4B5A69788796A5B4.xml")),
-              QString());
+    EXPECT_EQ(window->Request_download(link, folder), Tfrm_main::RequestEnd::NotStarted);
     AppSettings.language = 1;
-    EXPECT_EQ(window->Decide_naming(QString()), QString());
+    EXPECT_EQ(window->Request_download(link, folder), Tfrm_main::RequestEnd::NotStarted);
     EXPECT_EQ(window->m_log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (startLog + QStringList{QStringLiteral("[Error] Error while trying to get filename"),
                                       QStringLiteral("[Ошибка] Невозможно получить имя файла")}));

@@ -40,13 +40,6 @@ TEST(FfmpegCommandLine, CopiesTheStreamIntoAnMp4WithTheSettingsOfTheMoment)
     EXPECT_FALSE(proxied.contains(u"-rw_timeout"_s));
 }
 
-TEST(FfmpegCommandLine, OutputFileIsAlwaysMp4NeverFlvMp4)
-{
-    EXPECT_EQ(mp4OutputFile(u"/d/abc"_s), u"/d/abc.mp4"_s);
-    EXPECT_EQ(mp4OutputFile(u"/d/Title.flv"_s), u"/d/Title.mp4"_s);
-    EXPECT_EQ(mp4OutputFile(u"/d/Title.mp4"_s), u"/d/Title.mp4"_s);
-    EXPECT_EQ(mp4OutputFile(u"/d/Title_mp4"_s), u"/d/Title_mp4.mp4"_s);
-}
 
 TEST(FfmpegProgress, GaugeAgainstTheDurationAmountInMegabytes)
 {
