@@ -10,10 +10,12 @@
 
 namespace {
 
-constexpr QByteArrayView kHeader("kovinta queue 1");
+constexpr QByteArrayView kHeader("kovinta queue 2");
+// Before the entries kept their settings.
+constexpr QByteArrayView kHeaderVersion1("kovinta queue 1");
 constexpr QByteArrayView kHeaderStem("kovinta queue ");
 
-// "kovinta queue N", N a plain decimal number above 1.
+// "kovinta queue N", N a plain decimal number above 2.
 bool isNewerHeader(QByteArrayView line)
 {
     if (!line.startsWith(kHeaderStem))
@@ -25,7 +27,7 @@ bool isNewerHeader(QByteArrayView line)
         if (c < '0' || c > '9')
             return false;
     }
-    return number != "1";
+    return number != "1" && number != "2";
 }
 
 const QList<std::pair<QueueState, QString>>& stateNames()
@@ -104,8 +106,10 @@ QByteArray formatQueue(const QList<QueueEntry>& entries)
 {
     QByteArray text = kHeader.toByteArray() + '\n';
     for (const QueueEntry& entry : entries) {
-        const QStringList fields{queueStateName(entry.state), escaped(entry.link), escaped(entry.file),
-                                 escaped(entry.message)};
+        QStringList fields{queueStateName(entry.state), escaped(entry.link), escaped(entry.file),
+                           escaped(entry.message)};
+        if (entry.settings)
+            fields << formatQueuedSettings(*entry.settings);
         text += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
     }
     return text;
@@ -120,18 +124,22 @@ ParsedQueue parseQueue(const QByteArray& text)
     if (lines.isEmpty())
         return parsed;
     const QByteArray header = lines.takeFirst();
-    parsed.knownHeader = header == kHeader;
+    parsed.knownHeader = header == kHeader || header == kHeaderVersion1;
     if (isNewerHeader(header)) {
         parsed.newerFormat = true;
         return parsed;
     }
     for (const QByteArray& line : std::as_const(lines)) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        const std::optional<QueueState> state = fields.size() == 4 ? stateNamed(fields.at(0)) : std::nullopt;
-        const std::optional<QString> link = fields.size() == 4 ? unescaped(fields.at(1)) : std::nullopt;
-        const std::optional<QString> file = fields.size() == 4 ? unescaped(fields.at(2)) : std::nullopt;
-        const std::optional<QString> message = fields.size() == 4 ? unescaped(fields.at(3)) : std::nullopt;
-        if (!state || !link || !file || !message || link->isEmpty() || file->isEmpty()) {
+        const bool fieldsKnown = fields.size() == 4 || fields.size() == 5;
+        const std::optional<QueueState> state = fieldsKnown ? stateNamed(fields.at(0)) : std::nullopt;
+        const std::optional<QString> link = fieldsKnown ? unescaped(fields.at(1)) : std::nullopt;
+        const std::optional<QString> file = fieldsKnown ? unescaped(fields.at(2)) : std::nullopt;
+        const std::optional<QString> message = fieldsKnown ? unescaped(fields.at(3)) : std::nullopt;
+        const std::optional<QueuedSettings> settings =
+            fields.size() == 5 ? parseQueuedSettings(fields.at(4)) : std::nullopt;
+        if (!state || !link || !file || !message || link->isEmpty() || file->isEmpty() ||
+            (fields.size() == 5 && !settings)) {
             ++parsed.damagedLines;
             continue;
         }
@@ -139,6 +147,7 @@ ParsedQueue parseQueue(const QByteArray& text)
         entry.link = *link;
         entry.file = *file;
         entry.message = *message;
+        entry.settings = settings;
         entry.state = *state;
         if (entry.state == QueueState::Resolving || entry.state == QueueState::Downloading) {
             entry.state = QueueState::Waiting;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/queued_settings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +21,9 @@ struct QueueEntry {
     // It was under way when the program ended: it starts again into its own
     // file (continued where the tool can).
     bool interrupted = false;
+    // The settings it was queued with; none for an entry of an older file,
+    // which runs with the settings of the moment it starts.
+    std::optional<QueuedSettings> settings;
 
     bool operator==(const QueueEntry&) const = default;
 };
@@ -26,9 +31,11 @@ struct QueueEntry {
 // The state's name in the file ("waiting", "done", ...).
 QString queueStateName(QueueState state);
 
-// The file's text: a first line "kovinta queue 1", then one line per entry:
-// state, link, file and message separated by tabs; a tab, a line break, a
-// carriage return or a backslash inside a field is written \t, \n, \r or \\.
+// The file's text: a first line "kovinta queue 2", then one line per entry:
+// state, link, file, message and the settings it was queued with
+// (formatQueuedSettings; left out for an entry without them) separated by
+// tabs; a tab, a line break, a carriage return or a backslash inside a field
+// is written \t, \n, \r or \\. Files of version 1 (no settings) are read too.
 QByteArray formatQueue(const QList<QueueEntry>& entries);
 
 struct ParsedQueue {

@@ -208,8 +208,10 @@ public:
     using RequestEnd = DownloadEngine::RequestEnd;
     void btn_downloadClick();
     // `link` as typed (not trimmed); `save_name` a folder ending in '/', a file
-    // path or a bare file name. Callers make sure no download runs.
+    // path or a bare file name. Callers make sure no download runs. The run
+    // takes `settings` as they are now (the program's, unless a queued entry's).
     RequestEnd Request_download(const QString& link, const QString& save_name);
+    RequestEnd Request_download(const QString& link, const QString& save_name, const TAppSettings& settings);
     // A link is being resolved or a tool runs: the window is busy.
     bool Download_busy() const;
     bool Resolving() const;
@@ -247,6 +249,8 @@ public:
     // name detection on and a save name without a file name, the entry's own
     // title lookup names its file while it waits.
     quint64 Queue_link(const QString& link, const QString& save_name);
+    // Every entry joins the queue here: it keeps the settings of this moment.
+    quint64 Add_queue_entry(QueueEntry entry);
     // Starts the first waiting entry when nothing runs.
     void Start_queue();
     const DownloadQueue& downloadQueue() const { return m_queue; }

@@ -4,12 +4,10 @@
 
 #include "core/link_classifier.h"
 #include "core/link_patterns.h"
-#include "download/rutube_api.h"
+#include "download/parsed_link.h"
 
 QString Tfrm_main::Rutube_video_id(const QString& link) const
 {
-    if (classifyTypedLink(*LinkPatternTable, link).kind != kKindRutubeVideo)
-        return {};
-    const std::optional<RutubeVideoLink> video = parseRutubeVideoLink(link);
-    return video ? video->id : QString();
+    const ParsedLink parsed = parseLink(*LinkPatternTable, link);
+    return parsed.video ? parsed.video->id : QString();
 }

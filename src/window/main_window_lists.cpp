@@ -112,7 +112,7 @@ void Tfrm_main::Queue_list_videos(const QList<RutubeListVideo>& videos, const QS
         QueueEntry entry;
         entry.link = video.link;
         entry.file = Join_save_path(rutubeListVideoFileName(video), save_name);
-        m_queue.add(entry);
+        Add_queue_entry(entry);
     }
     Save_queue();
     Show_queue();

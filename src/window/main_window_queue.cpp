@@ -199,12 +199,18 @@ quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
     entry.link = link;
     // The save name of the moment: a later link's name never becomes this one's.
     entry.file = save_name.isEmpty() ? m_options.folder.saveDir : save_name;
-    const quint64 id = m_queue.add(entry);
+    const quint64 id = Add_queue_entry(entry);
     Save_queue();
     Show_queue();
     if (AppSettings.auto_name_detection && fileNamePart(entry.file).isEmpty())
         Look_up_entry_title(id);
     return id;
+}
+
+quint64 Tfrm_main::Add_queue_entry(QueueEntry entry)
+{
+    entry.settings = queuedSettingsOf(AppSettings);
+    return m_queue.add(std::move(entry));
 }
 
 void Tfrm_main::Look_up_entry_title(quint64 id)
@@ -260,6 +266,8 @@ void Tfrm_main::Start_queue()
     if (id == 0 || m_queueTitleWaits.contains(id))
         return;
     const QueueEntry entry = *m_queue.find(id);  // as it waited: interrupted or not
+    // As it was queued; an entry of an older queue file with the settings of now.
+    const TAppSettings settings = entry.settings ? withQueuedSettings(AppSettings, *entry.settings) : AppSettings;
     m_queueCurrent = id;
     m_queue.setState(id, QueueState::Resolving);
     Save_queue();
@@ -272,11 +280,11 @@ void Tfrm_main::Start_queue()
         if (entry.interrupted && QFileInfo::exists(partialPathOf(entry.file))) {
             Begin_report(entry.link);
             end = engine->resume(
-                makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, AppSettings));
+                makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, settings));
             if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
                 Set_busy_buttons(true);
         } else {
-            end = Request_download(entry.link, entry.file);
+            end = Request_download(entry.link, entry.file, settings);
         }
     } catch (const std::exception&) {
         Queue_entry_ended(QueueState::Failed);

@@ -55,9 +55,15 @@ void Tfrm_main::btn_downloadClick()
 
 Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QString& save_name)
 {
+    return Request_download(link, save_name, AppSettings);
+}
+
+Tfrm_main::RequestEnd Tfrm_main::Request_download(const QString& link, const QString& save_name,
+                                                  const TAppSettings& settings)
+{
     Begin_report(link);
     const RequestEnd end =
-        engine->request(makeDownloadRequest(*LinkPatternTable, link, save_name, programFolder().saveDir, AppSettings));
+        engine->request(makeDownloadRequest(*LinkPatternTable, link, save_name, programFolder().saveDir, settings));
     if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
         Set_busy_buttons(true);
     return end;

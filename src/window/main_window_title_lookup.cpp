@@ -4,6 +4,7 @@
 
 #include "core/app_error.h"
 #include "core/run_state.h"
+#include "download/parsed_link.h"
 #include "download/rutube_api.h"
 #include "naming/file_names.h"
 #include "naming/proxy_string.h"
@@ -147,8 +148,9 @@ void Tfrm_main::lbl_get_nameClick(QObject* Sender)
 std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QString& link)
 {
     // Today's video links name their title in the service's JSON API.
-    const QString video = Rutube_video_id(link);
-    const QString id = video.isEmpty() ? Extract_track_id(link) : video;
+    const ParsedLink parsed = parseLink(*LinkPatternTable, link);
+    const QString video = parsed.video ? parsed.video->id : QString();
+    const QString id = video.isEmpty() ? parsed.trackId : video;
     if (id.isEmpty())
         return std::nullopt;
     Debug(QStringLiteral("Get_name() hash: ") + id);
@@ -163,10 +165,10 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
     // has no video information of its own (without that id nothing is
     // found), and a link's 32-character id may stand for another video (an
     // answer that names none leaves the link's).
-    if (const std::optional<RutubeVideoLink> parsed = parseRutubeVideoLink(link); request.videoInfo && parsed) {
+    if (request.videoInfo) {
         const QString prefix = AppSettings.api_prefix;
-        const QString fallback = parsed->numeric() ? QString() : request.url;
-        request.leadUrl = rutubeOptionsUrl(prefix, *parsed);
+        const QString fallback = parsed.video->numeric() ? QString() : request.url;
+        request.leadUrl = rutubeOptionsUrl(prefix, *parsed.video);
         request.urlAfterLead = [prefix, fallback](const QByteArray& options) {
             const std::optional<RutubeOptions> answer = parseRutubeOptions(options);
             return answer && !answer->effectiveId.isEmpty()

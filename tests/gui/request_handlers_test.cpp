@@ -716,6 +716,44 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
         << log.toStdString();
 }
 
+// A waiting entry runs with the settings it was queued with, kept in the
+// queue file across starts; the machine's own (here the user agent) are those
+// of the moment it starts.
+TEST_F(QueueHandlers, AnEntryRunsWithTheSettingsItWasQueuedWithAcrossStarts)
+{
+    openWindow();
+    // Notes each run's tries and user agent, one run a line.
+    const auto noteRuns = [this] {
+        AppSettings.wget_binary = writeTool(
+            u"wget"_s, "while [ $# -gt 0 ]; do case \"$1\" in --tries) t=$2;; --user-agent) a=$2;; esac; shift; done\n"
+                       "echo \"$t $a\" >> \"$0.seen\"\nsleep 0.4\nexit 0");
+    };
+    noteRuns();
+    const auto seen = [] { return QString::fromUtf8(test_env::readFile(AppSettings.wget_binary + u".seen"_s)); };
+    AppSettings.tries = 2;
+    AppSettings.user_agent = u"A1"_s;
+    press(link(1), saveDir + u"one"_s);
+    ASSERT_TRUE(window->Download_busy());
+    AppSettings.tries = 3;
+    press(link(2), saveDir + u"two"_s);
+    AppSettings.tries = 7;
+    AppSettings.user_agent = u"A2"_s;
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s, u"done"_s}; }));
+    EXPECT_EQ(seen(), u"2 A1\n3 A2\n"_s);
+    shutDown();
+
+    // Written out with its settings; read back by the next start.
+    test_env::writeFile(programDir + u"queue.txt"_s, "kovinta queue 2\nwaiting\t" + link(3).toUtf8() + "\t" +
+                                                          (saveDir + u"three"_s).toUtf8() + "\t\ttries=5\n");
+    openWindow();
+    noteRuns();
+    AppSettings.tries = 7;
+    AppSettings.user_agent = u"A2"_s;
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s}; }));
+    EXPECT_EQ(seen(), u"2 A1\n3 A2\n5 A2\n"_s);
+    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains(" tries=5\n"));
+}
+
 // The table: each entry's name (its file's, else its link), its state in
 // words, the running one's gauge and amounts, and its link in a column and as
 // the name's tooltip; in either language.
@@ -837,7 +875,7 @@ TEST_F(QueueHandlers, TheRunningEntryIsScrolledIntoView)
 // but nothing writes the file, and the log says so once.
 TEST_F(QueueHandlers, ANewerQueueFileIsLeftAloneAndTheQueueIsNotKept)
 {
-    const QByteArray newer = "kovinta queue 2\nsomething\tnew\n";
+    const QByteArray newer = "kovinta queue 3\nsomething\tnew\n";
     test_env::writeFile(programDir + u"queue.txt"_s, newer);
     openWindow();
     slowWget("0");
@@ -887,7 +925,7 @@ TEST_F(QueueHandlers, FailedWritesKeepTheOldFilesAndAreSaidOnce)
     select(1);
     QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
     const QByteArray now = test_env::readFile(programDir + u"queue.txt"_s);
-    EXPECT_EQ(now, "kovinta queue 1\n"
+    EXPECT_EQ(now, "kovinta queue 2\n"
                    "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n"
                    "failed\t" + link(1).toUtf8() + "\t" + (saveDir + u"one"_s).toUtf8() + "\t[Error] x\n");
     EXPECT_EQ(warnings(), 1);

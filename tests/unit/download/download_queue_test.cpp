@@ -26,7 +26,7 @@ QueueEntry entry(const QString& link, const QString& file, QueueState state = Qu
 
 TEST(QueueFile, EntriesComeBackAsTheyWereWritten)
 {
-    const QList<QueueEntry> entries{
+    QList<QueueEntry> entries{
         entry(u"http://rutube.ru/tracks/1.html?v=abc"_s, u"/home/u/Downloads/Title.flv"_s),
         entry(u"https://rutube.ru/video/0123/"_s, u"/home/u/Видео/Клип (2).mp4"_s, QueueState::Done),
         // Fields holding what separates fields and lines.
@@ -34,8 +34,11 @@ TEST(QueueFile, EntriesComeBackAsTheyWereWritten)
               u"[Error] Some errors were detected. Code: 8"_s),
         entry(u"http://h/c"_s, u"/tmp/c.flv"_s, QueueState::Cancelled),
     };
+    // Two with the settings they were queued with, every field away from its default.
+    entries[0].settings = QueuedSettings{720, true, 16, true, 150, 30, 7};
+    entries[3].settings = QueuedSettings{0, false, 1, false, -5, 255, 0};
     const QByteArray text = formatQueue(entries);
-    EXPECT_TRUE(text.startsWith("kovinta queue 1\n"));
+    EXPECT_TRUE(text.startsWith("kovinta queue 2\n"));
     EXPECT_EQ(text.count('\n'), 5) << text.toStdString();
     const ParsedQueue parsed = parseQueue(text);
     EXPECT_FALSE(parsed.damaged());
@@ -78,7 +81,13 @@ TEST(QueueFile, DamagedLinesAreCountedAndTheRestIsKept)
         {"no file", "kovinta queue 1\nwaiting\thttp://h/a\t\t\n", 0, 1, true},
         {"another header", "kovinta queue one\nwaiting\thttp://h/a\t/tmp/a\t\n", 1, 0, false},
         // A newer program's: not read at all (and not damaged).
-        {"a newer format", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\n", 0, 0, false},
+        {"settings kept", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\tquality=360 tries=2\n", 1, 0, true},
+        {"a settings key of a newer program", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\tquality=360 new=1\n", 1,
+         0, true},
+        {"settings out of range", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\tconnections=17\n", 0, 1, true},
+        {"settings not key=value", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\tquality\n", 0, 1, true},
+        {"an entry without settings", "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\n", 1, 0, true},
+        {"a newer format", "kovinta queue 3\nwaiting\thttp://h/a\t/tmp/a\t\n", 0, 0, false},
         {"not a queue", "\x89PNG\r\n\x1a\n", 0, 1, false},
     };
     for (const auto& c : cases) {
@@ -140,7 +149,7 @@ TEST(QueueFile, ANewerFormatIsLeftUntouched)
 {
     const QString folder = test_env::freshDir(u"queue"_s);
     const QString path = folder + u"/queue.txt"_s;
-    const QByteArray newer = "kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a.flv\t\textra\tfields\n";
+    const QByteArray newer = "kovinta queue 3\nwaiting\thttp://h/a\t/tmp/a.flv\t\textra\tfields\n";
     test_env::writeFile(path, newer);
     test_env::writeFile(folder + u"/.queue.txt.save-Ab3dE9"_s, "its own");
     const LoadedQueue loaded = loadQueueFile(path);
@@ -154,7 +163,7 @@ TEST(QueueFile, ANewerFormatIsLeftUntouched)
 
     for (const QByteArray header : {"kovinta queue 10", "kovinta queue 123456789012345678901234567890"})
         EXPECT_TRUE(parseQueue(header + "\n").newerFormat) << header.constData();
-    // Not numbers above 1: damaged, as any other first line.
+    // Not numbers above 2: damaged, as any other first line.
     for (const QByteArray header : {"kovinta queue 0", "kovinta queue 01", "kovinta queue -2", "kovinta queue 2x",
                                     "kovinta queue ", "kovinta queue 1 "}) {
         const ParsedQueue parsed = parseQueue(header + "\n");
