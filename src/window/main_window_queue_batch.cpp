@@ -4,7 +4,8 @@
 // copied out.
 #include "window/main_window.h"
 
-#include "core/link_classifier.h"
+#include "core/link_patterns.h"
+#include "core/regex_matcher.h"
 #include "download/link_batch.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
@@ -25,6 +26,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 const QString kUriList = QStringLiteral("text/uri-list");
@@ -42,6 +45,36 @@ bool dropsText(const QMimeData* data)
 {
     return data && (data->hasFormat(kUriList) || data->hasText());
 }
+
+// Words classified as typed links are (classifyTypedLink: the first entry of
+// the table, in its order, whose expression matches), each expression
+// compiled once for the whole text rather than again for every word.
+class BatchClassifier final {
+public:
+    explicit BatchClassifier(const LinkPatternTable& table) : m_table(table)
+    {
+        for (qsizetype i = 0; i < table.count(); ++i)
+            m_matchers.emplace_back(table.expression(i));
+    }
+    // The kind of `word`; empty when it is no link, or an expression on the
+    // way is broken (said when a link is typed).
+    QString kindOf(const QString& word)
+    {
+        try {
+            for (std::size_t i = 0; i < m_matchers.size(); ++i) {
+                m_matchers[i].setSubject(word);
+                if (m_matchers[i].match())
+                    return m_table.name(qsizetype(i));
+            }
+        } catch (const std::exception&) {
+        }
+        return {};
+    }
+
+private:
+    const LinkPatternTable& m_table;
+    std::vector<RegexMatcher> m_matchers;
+};
 
 }  // namespace
 
@@ -158,14 +191,13 @@ void Tfrm_main::Add_links_text(const QString& text)
             entry.state == QueueState::Downloading)
             present.insert(trimBlanksAndControls(entry.link));
     }
-    // As a typed link is classified; a broken pattern file takes nothing (said
-    // when a link is typed).
-    const auto isLink = [this](const QString& word) {
-        try {
-            return classifyTypedLink(*LinkPatternTable, word).found();
-        } catch (const std::exception&) {
-            return false;
-        }
+    BatchClassifier classifier(*LinkPatternTable);
+    QSet<QString> lists;
+    const auto isLink = [&classifier, &lists](const QString& word) {
+        const QString kind = classifier.kindOf(word);
+        if (kind == kKindRutubeList)
+            lists.insert(word);
+        return !kind.isEmpty();
     };
     const LinkBatch batch = sortLinkBatch(text, isLink, present);
 
@@ -191,7 +223,7 @@ void Tfrm_main::Add_links_text(const QString& text)
     Queue_armed_link(QString());  // a link waiting for its auto-download goes first
     QStringList links;
     for (const QString& link : batch.links) {
-        if (Is_list_link(link))
+        if (lists.contains(link))
             Request_list(link, folder);  // its videos join once its pages are read
         else
             links << link;
