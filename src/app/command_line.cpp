@@ -30,14 +30,15 @@ CommandLine parseDownload(const QStringList& arguments)
             return true;
         };
         if (argument == QLatin1String("--download")) {
-            QString link;
-            if (!value(link))
-                return result;
-            result.links << link;
             result.mode = CommandLine::Mode::Download;
-            // The links after the first, up to the next option.
+            // The links, up to the next option.
             while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
                 result.links << arguments.at(++i);
+        } else if (argument == QLatin1String("-i") || argument == QLatin1String("--input-file")) {
+            QString file;
+            if (!value(file))
+                return result;
+            result.inputFiles << file;
         } else if (argument == QLatin1String("--save")) {
             if (!value(result.saveName))
                 return result;
@@ -51,6 +52,10 @@ CommandLine parseDownload(const QStringList& arguments)
             result.error = QStringLiteral("unknown argument: ") + argument;
             return result;
         }
+    }
+    if (result.links.isEmpty() && result.inputFiles.isEmpty()) {
+        result.mode = CommandLine::Mode::Error;
+        result.error = QStringLiteral("--download needs a link or -i FILE");
     }
     return result;
 }
@@ -138,7 +143,7 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: kovinta [--tray] [LINK...]\n"
-        "       kovinta --download LINK [LINK...] [--save NAME]\n"
+        "       kovinta --download [LINK...] [-i FILE] [--save NAME]\n"
         "\n"
         "  --tray             start hidden in the tray\n"
         "  LINK...            download these links (queued); a program already\n"
@@ -147,6 +152,10 @@ QString usageText()
         "                     line goes to standard output (exit 0 all complete, 1 one\n"
         "                     failed or was not found, 2 an unknown link or bad\n"
         "                     arguments, 130 stopped by a signal)\n"
+        "  -i, --input-file FILE\n"
+        "                     with --download: also download the links of FILE, one a\n"
+        "                     line, after those given (blank lines and lines beginning\n"
+        "                     with '#' are skipped; '-' reads the standard input)\n"
         "  --save NAME        file, or folder ending in '/', to save to, as in the save\n"
         "                     field (default: the last save folder)\n"
         "  --help             show this text\n"

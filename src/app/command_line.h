@@ -11,6 +11,9 @@ struct CommandLine {
     Mode mode = Mode::Window;
     bool startHidden = false;  // "--tray" as the first argument
     QStringList links;         // --download LINK [LINK...], in order
+    // -i FILE (--input-file FILE), each given: files of links, one a line,
+    // downloaded after `links`; "-" is the standard input.
+    QStringList inputFiles;
     QString saveName;          // --save NAME
     bool saveGiven = false;    // --save came, even with an empty NAME
     QString error;             // Mode::Error: what was wrong

@@ -1,6 +1,7 @@
 #include "app/headless_download.h"
 
 #include "app/command_line.h"
+#include "app/link_file.h"
 #include "app/signal_quit.h"
 #include "core/app_error.h"
 #include "core/exception_guard.h"
@@ -288,8 +289,22 @@ private:
 
 }  // namespace
 
-int runHeadlessDownload(int argc, char** argv, const CommandLine& command)
+int runHeadlessDownload(int argc, char** argv, const CommandLine& given)
 {
+    // The links of the arguments first, then those of each file in turn.
+    CommandLine command = given;
+    for (const QString& path : given.inputFiles) {
+        const LinkFileRead read = readLinkFile(path);
+        if (!read.error.isEmpty()) {
+            printLine(stderr, QStringLiteral("kovinta: ") + read.error);
+            return kExitBadRequest;
+        }
+        command.links << read.links;
+    }
+    if (command.links.isEmpty()) {
+        printLine(stderr, QStringLiteral("kovinta: no link to download in ") + given.inputFiles.join(QStringLiteral(", ")));
+        return kExitBadRequest;
+    }
     // No window and no display platform: the engine, the settings and the log.
     HeadlessApplication app(argc, argv);
     HeadlessRun run(command, ProgramFolder::locate(QCoreApplication::applicationDirPath()));

@@ -79,6 +79,10 @@ enum class Msg {
     NameQueueRetry,
     NameQueueClear,
     NameQueueFolder,
+    NameQueueTop,
+    NameQueueBottom,
+    NameQueueAdd,
+    NameQueueCopy,
     // HLS segments fetched by the program itself.
     HlsSegments,           // %1 = the count, %2 = the length h:mm:ss, %3 = parallel connections
     HlsResuming,           // %1 = segments already saved, %2 = all segments
@@ -134,6 +138,13 @@ enum class Msg {
     QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason
     QueueFileNewer,        // %1 = the queue file
     QueueFileUnwritten,    // %1 = the queue file, %2 = the system's reason
+    // Many links at once: the "Add links" box, a drop on the window.
+    AddLinksTitle,         // the box's title
+    AddLinksPrompt,        // what it asks for
+    QueueLinksAdded,       // %1 = links added, %2 = duplicates left out
+    QueueLinksAddedNotLinks,  // ... and %3 = the lines that were no links
+    QueueLinesMore,        // %1 = the lines shown, %2 = how many more there were
+    QueueLinksCopied,      // %1 = how many links
     // Lists of videos.
     ListReading,           // %1 = the list's name, else its link
     ListFound,             // %1 = how many videos

@@ -29,6 +29,11 @@ inline constexpr qsizetype kMaxListVideos = 2000;
 // answer made to keep a client busy) is left after this many pages.
 inline constexpr qsizetype kMaxListPages = 200;
 
+// A file of links for a command-line download (-i FILE, or the standard
+// input): forty thousand links of the link field's 200 characters. A larger
+// one (a device, a stream without end) is refused rather than read on.
+inline constexpr qint64 kMaxLinkFileBytes = 8 * 1024 * 1024;
+
 // An HLS playlist is text of a few kilobytes; a key is exactly 16 bytes
 // (AES-128), anything else is refused.
 inline constexpr qint64 kMaxPlaylistBytes = 4 * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "core/whole_file.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +213,30 @@ bool DownloadQueue::moveDown(quint64 id)
         return false;
     m_entries.swapItemsAt(i, i + 1);
     return true;
+}
+
+bool DownloadQueue::move(const QList<quint64>& ids, qsizetype row)
+{
+    const QSet<quint64> chosen(ids.cbegin(), ids.cend());
+    QList<QueueEntry> moved;
+    QList<QueueEntry> others;
+    qsizetype before = 0;  // the entries not moved that stay above them
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (chosen.contains(m_entries.at(i).id)) {
+            moved << m_entries.at(i);
+        } else {
+            others << m_entries.at(i);
+            before += i < row ? 1 : 0;
+        }
+    }
+    if (moved.isEmpty())
+        return false;
+    QList<QueueEntry> reordered = others.first(before) + moved + others.sliced(before);
+    bool changed = false;
+    for (qsizetype i = 0; i < reordered.size() && !changed; ++i)
+        changed = reordered.at(i).id != m_entries.at(i).id;
+    m_entries = std::move(reordered);
+    return changed;
 }
 
 bool DownloadQueue::retry(quint64 id)

@@ -65,6 +65,13 @@ public:
     bool remove(quint64 id);
     bool moveUp(quint64 id);
     bool moveDown(quint64 id);
+    // The entries `ids` (in the queue's order, whatever the order of `ids`)
+    // taken out and put back together before the entry now at `row`, or
+    // before the first entry after it that is not moved; at the end when
+    // none is (a row at or past the end). False when the order is unchanged.
+    bool move(const QList<quint64>& ids, qsizetype row);
+    bool moveToTop(const QList<quint64>& ids) { return move(ids, 0); }
+    bool moveToBottom(const QList<quint64>& ids) { return move(ids, m_entries.size()); }
     // A failed or cancelled entry waits again.
     bool retry(quint64 id);
     // Removes every entry that is done; failed and cancelled ones stay for retry.

@@ -44,6 +44,7 @@ Tfrm_main::Tfrm_main(Options options, QWidget* parent)
     Connect_download_handlers();
     Connect_request_handlers();
     Connect_queue_handlers();
+    Connect_queue_batch_handlers();
     Connect_list_handlers();
     Connect_log_pane_handlers();
     Connect_localisation_handlers();

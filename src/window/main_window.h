@@ -26,6 +26,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
@@ -261,9 +262,29 @@ public:
     void btn_queue_retryClick();
     void btn_queue_clearClick();
     void btn_queue_folderClick();
+    // The selected entries, in their order, to the top or the bottom of the queue.
+    void btn_queue_topClick();
+    void btn_queue_bottomClick();
+    // Many links at once (main_window_queue_batch.cpp): the "Add links" box,
+    // and text or addresses dropped on the window, take the same path.
+    void btn_queue_addClick();
+    QPointer<QDialog> dlg_add_links;  // while it is open
+    // Every link of a known kind in `text` joins the queue, in order (a list's
+    // videos once its pages are read), named as a link added to the queue is;
+    // duplicates of unfinished entries and of earlier links are left out. One
+    // log line says what was taken. Saved and shown once for the whole text.
+    void Add_links_text(const QString& text);
+    // The selected entries' links, one a line in the table's order, to the clipboard.
+    void btn_queue_copyClick();
 
 private:
     void Connect_queue_handlers();
+    void Connect_queue_batch_handlers();
+    void tbl_queueEntriesDropped(const QList<quint64>& ids, int row);
+    // Adds the links to the queue together: one write of the file, one change
+    // of the table; title lookups and the start as for Queue_and_start.
+    void Queue_links(const QStringList& links, const QString& save_name, bool wait_for_title);
+    QString m_ownClipboardCopy;  // what Copy links put on the clipboard, not taken as a copied link
     void Load_queue();
     void Save_queue();
     // The Queue page (main_window_queue_view.cpp).
@@ -278,6 +299,10 @@ private:
     // The running entry ended: `state` and its message, then the next one.
     void Queue_entry_ended(QueueState state);
     void Look_up_entry_title(quint64 id);
+    void Look_up_next_entry_title();
+    bool Entry_title_pending(quint64 id) const;  // its lookup runs or waits its turn
+    static constexpr qsizetype kEntryLookupsAtOnce = 4;
+    QList<quint64> m_queueLookupsWaiting;  // entries whose lookup waits for one of those running to end
     void Stop_queue_lookups();  // shutdown
     // With the queue on, the link waiting for its auto-download joins the
     // queue now, before `next` (unless it is `next`): copy order is kept.
@@ -484,6 +509,10 @@ public:
     QPushButton* btn_queue_retry = nullptr;
     QPushButton* btn_queue_clear = nullptr;
     QPushButton* btn_queue_folder = nullptr;
+    QPushButton* btn_queue_top = nullptr;
+    QPushButton* btn_queue_bottom = nullptr;
+    QPushButton* btn_queue_add = nullptr;
+    QPushButton* btn_queue_copy = nullptr;
     QSplitter* spl_hor = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QStatusBar* advbar = nullptr;
@@ -593,6 +622,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Text or addresses dropped on the window are added as the "Add links" box adds them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The names screen readers announce for controls whose caption says too
     // little or nothing (main_window_accessible_names.cpp); in the interface's

@@ -76,6 +76,11 @@ void Tfrm_main::Clipboard_changed()
     const std::optional<QString> text = m_clipboard->text();
     if (!text || !clipboardTextTakeable(*text))
         return;
+    // The queue's own links, put there by Copy links, are no newly copied
+    // ones: taken, they would be downloaded again. Until something else is copied.
+    if (!m_ownClipboardCopy.isEmpty() && *text == m_ownClipboardCopy)
+        return;
+    m_ownClipboardCopy.clear();
 
     int kind = -1;
     if (!reportingErrors(*this, [&] { kind = Check_is_clipboard_link(*text); }) || kind < 0)

@@ -403,16 +403,38 @@ void Tfrm_main::Create_controls()
     for (const auto& [column, chars] : widths)
         tbl_queue->setColumnWidth(int(column), chars * em);
     queueLayout->addWidget(tbl_queue, 1);
+    // Rows are dragged within the table to reorder the queue.
+    tbl_queue->setDragEnabled(true);
+    tbl_queue->setAcceptDrops(true);
+    tbl_queue->setDragDropMode(QAbstractItemView::InternalMove);
+    tbl_queue->setDefaultDropAction(Qt::MoveAction);
+    tbl_queue->setDropIndicatorShown(true);
+    tbl_queue->setDragDropOverwriteMode(false);
+    queueLayout->addWidget(tbl_queue, 1);
+    // Two columns: one of ten buttons would make the page, and so the window,
+    // taller than its default height.
     auto* queueButtons = new QVBoxLayout;
+    auto* queueButtonGrid = new QGridLayout;
     btn_queue_up = named<QPushButton>("btn_queue_up", QStringLiteral("Up"), ts_queue);
     btn_queue_down = named<QPushButton>("btn_queue_down", QStringLiteral("Down"), ts_queue);
+    btn_queue_top = named<QPushButton>("btn_queue_top", QStringLiteral("Move to top"), ts_queue);
+    btn_queue_bottom = named<QPushButton>("btn_queue_bottom", QStringLiteral("Move to bottom"), ts_queue);
     btn_queue_remove = named<QPushButton>("btn_queue_remove", QStringLiteral("Remove"), ts_queue);
     btn_queue_retry = named<QPushButton>("btn_queue_retry", QStringLiteral("Retry"), ts_queue);
     btn_queue_clear = named<QPushButton>("btn_queue_clear", QStringLiteral("Clear done"), ts_queue);
     btn_queue_folder = named<QPushButton>("btn_queue_folder", QStringLiteral("Open folder"), ts_queue);
-    for (QPushButton* button :
-         {btn_queue_up, btn_queue_down, btn_queue_remove, btn_queue_retry, btn_queue_clear, btn_queue_folder})
-        queueButtons->addWidget(button);
+    btn_queue_add = named<QPushButton>("btn_queue_add", QStringLiteral("Add links..."), ts_queue);
+    btn_queue_copy = named<QPushButton>("btn_queue_copy", QStringLiteral("Copy links"), ts_queue);
+    QPushButton* const buttonGrid[][2] = {{btn_queue_up, btn_queue_top},
+                                          {btn_queue_down, btn_queue_bottom},
+                                          {btn_queue_remove, btn_queue_retry},
+                                          {btn_queue_clear, btn_queue_folder},
+                                          {btn_queue_add, btn_queue_copy}};
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 2; ++column)
+            queueButtonGrid->addWidget(buttonGrid[row][column], row, column);
+    }
+    queueButtons->addLayout(queueButtonGrid);
     queueButtons->addStretch(1);
     queueLayout->addLayout(queueButtons);
 

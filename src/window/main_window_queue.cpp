@@ -151,7 +151,7 @@ void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, b
     // Said when it waits: behind a download, or behind entries still to run.
     const bool waits = Download_busy() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0;
     const quint64 id = Queue_link(link, save_name);
-    if (wait_for_title && m_queueLookups.contains(id))
+    if (wait_for_title && Entry_title_pending(id))
         m_queueTitleWaits.insert(id);
     if (waits)
         Log(Text(Msg::QueueAdded).arg(trimBlanksAndControls(link)));
@@ -215,7 +215,16 @@ quint64 Tfrm_main::Add_queue_entry(QueueEntry entry)
 
 void Tfrm_main::Look_up_entry_title(quint64 id)
 {
-    std::optional<TThreadGetName::Request> request = Title_lookup_request(m_queue.find(id)->link);
+    // A few at a time, in the queue's order: a batch of links must not start
+    // hundreds of threads and connections to the service together.
+    if (m_queueLookups.size() >= kEntryLookupsAtOnce) {
+        m_queueLookupsWaiting << id;
+        return;
+    }
+    const QueueEntry* entry = m_queue.find(id);
+    std::optional<TThreadGetName::Request> request;
+    if (entry)
+        request = Title_lookup_request(entry->link);
     if (!request)
         return;
     auto* lookup = new TThreadGetName(std::move(*request), this);
@@ -242,13 +251,33 @@ void Tfrm_main::Look_up_entry_title(quint64 id)
         lookup->deleteLater();
         if (m_queueTitleWaits.remove(id))
             QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+        Look_up_next_entry_title();
     });
     m_queueLookups.insert(id, lookup);
     lookup->start();
 }
 
+void Tfrm_main::Look_up_next_entry_title()
+{
+    while (!m_queueLookupsWaiting.isEmpty() && m_queueLookups.size() < kEntryLookupsAtOnce) {
+        const quint64 id = m_queueLookupsWaiting.takeFirst();
+        const QueueEntry* entry = m_queue.find(id);
+        // Removed, or under way already: no title to wait for.
+        if (entry && entry->state == QueueState::Waiting)
+            Look_up_entry_title(id);
+        if (!m_queueLookups.contains(id) && m_queueTitleWaits.remove(id))
+            QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
+    }
+}
+
+bool Tfrm_main::Entry_title_pending(quint64 id) const
+{
+    return m_queueLookups.contains(id) || m_queueLookupsWaiting.contains(id);
+}
+
 void Tfrm_main::Stop_queue_lookups()
 {
+    m_queueLookupsWaiting.clear();
     m_queueTitleWaits.clear();
     for (TThreadGetName* lookup : std::as_const(m_queueLookups)) {
         lookup->cancel();

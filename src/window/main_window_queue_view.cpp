@@ -45,6 +45,8 @@ void Tfrm_main::Name_queue_controls()
         {btn_queue_up, Msg::NameQueueUp},         {btn_queue_down, Msg::NameQueueDown},
         {btn_queue_remove, Msg::NameQueueRemove}, {btn_queue_retry, Msg::NameQueueRetry},
         {btn_queue_clear, Msg::NameQueueClear},   {btn_queue_folder, Msg::NameQueueFolder},
+        {btn_queue_top, Msg::NameQueueTop},       {btn_queue_bottom, Msg::NameQueueBottom},
+        {btn_queue_add, Msg::NameQueueAdd},       {btn_queue_copy, Msg::NameQueueCopy},
     };
     for (const auto& [button, name] : buttons)
         button->setAccessibleName(Text(name));

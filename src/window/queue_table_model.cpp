@@ -1,10 +1,14 @@
 #include "window/queue_table_model.h"
 
 #include <QHash>
+#include <QMimeData>
 
 #include <algorithm>
 
 namespace {
+
+// The dragged rows' entries, as ids: they mean something to this table only.
+const QString kEntriesMimeType = QStringLiteral("application/x-kovinta-queue-entries");
 
 bool sameIds(const QList<QueueEntry>& a, const QList<QueueEntry>& b, qsizetype count)
 {
@@ -214,4 +218,71 @@ QVariant QueueTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kQueueColumnCount)
         return {};
     return queueColumnTitle(static_cast<QueueColumn>(section), m_russian);
+}
+
+Qt::ItemFlags QueueTableModel::flags(const QModelIndex& index) const
+{
+    // Dropped between rows only, never onto one: a drop moves entries, it
+    // replaces none.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions QueueTableModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}
+
+Qt::DropActions QueueTableModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList QueueTableModel::mimeTypes() const
+{
+    return {kEntriesMimeType};
+}
+
+QMimeData* QueueTableModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.row() < m_rows.size())
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QByteArray ids;
+    for (const int row : std::as_const(rows))
+        ids += QByteArray::number(m_rows.at(row).id) + '\n';
+    auto* data = new QMimeData;
+    data->setData(kEntriesMimeType, ids);
+    return data;
+}
+
+bool QueueTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                      const QModelIndex&) const
+{
+    return data && action == Qt::MoveAction && data->hasFormat(kEntriesMimeType);
+}
+
+bool QueueTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    QList<quint64> ids;
+    for (const QByteArray& line : data->data(kEntriesMimeType).split('\n')) {
+        bool ok = false;
+        const quint64 id = line.toULongLong(&ok);
+        if (ok)
+            ids << id;
+    }
+    // On a row (the view asks so only where rows take drops): before it.
+    const int before = row >= 0 ? row : parent.isValid() ? parent.row() : int(m_rows.size());
+    if (!ids.isEmpty())
+        Q_EMIT entriesDropped(ids, before);
+    // The rows are not moved here, so the view must not remove the dragged ones.
+    return false;
 }

@@ -36,6 +36,24 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Rows are dragged inside the table to reorder the queue: a drop says
+    // which entries go where (entriesDropped) and changes no row itself; the
+    // queue's new order comes back through show().
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+Q_SIGNALS:
+    // The entries `ids`, top to bottom, dropped before the entry at `row`
+    // (the row count: below the last).
+    void entriesDropped(const QList<quint64>& ids, int row);
+
 private:
     bool showRemovals(const QList<QueueEntry>& entries);
     bool showReordering(const QList<QueueEntry>& entries);

@@ -206,6 +206,96 @@ TEST_F(HeadlessDownload, SeveralLinksAreDownloadedInTurn)
     EXPECT_TRUE(test_env::readFile(saveDir + last + u" (2).flv"_s) == lastMedia);
 }
 
+// -i FILE and -i - (the standard input): a link a line, as wget's
+// --input-file reads them, downloaded after the links given as arguments, in
+// order, with the same exit status rules.
+TEST_F(HeadlessDownload, LinksFromAFileOrTheStandardInputAreDownloadedInOrder)
+{
+    const QString first = ServiceWorld::trackId(41);
+    const QString second = ServiceWorld::trackId(42);
+    const QString given = ServiceWorld::trackId(43);
+    const QByteArray firstMedia = randomBytes(140 * 1024, 41);
+    const QByteArray secondMedia = randomBytes(90 * 1024, 42);
+    const QByteArray givenMedia = randomBytes(60 * 1024, 43);
+    world.putHttpMedia(first, firstMedia);
+    world.putHttpMedia(second, secondMedia);
+    world.putHttpMedia(given, givenMedia);
+    const QByteArray list = "# tonight's\r\n" + world.httpLink(first).toUtf8() + "\r\n\r\n   \r\n  " +
+                            world.httpLink(second).toUtf8() + "  \r\n# the end\r\n";
+    const QString listFile = root + u"/links.txt"_s;
+    test_env::writeFile(listFile, list);
+    const auto filenameLine = [this](const QString& name) -> QString { return u"[Filename] "_s + saveDir + name; };
+
+    const Outcome fromFile = run({u"--download"_s, world.httpLink(given), u"-i"_s, listFile, u"--save"_s, saveDir});
+    EXPECT_EQ(fromFile.code, 0) << fromFile.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + first + u".flv"_s) == firstMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + second + u".flv"_s) == secondMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + given + u".flv"_s) == givenMedia);
+    // The argument's link first, then the file's in their order.
+    EXPECT_EQ(fromFile.out.filter(u"[Filename] "_s),
+              (QStringList{filenameLine(given + u".flv"_s), filenameLine(first + u".flv"_s),
+                           filenameLine(second + u".flv"_s)}))
+        << fromFile.out.join(u'\n').toStdString();
+
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, u"-i"_s, u"-"_s, u"--save"_s, saveDir});
+    ASSERT_TRUE(kovinta.waitForStarted());
+    kovinta.write(list);
+    kovinta.closeWriteChannel();
+    const Outcome fromInput = finish(kovinta);
+    EXPECT_EQ(fromInput.code, 0) << fromInput.err.toStdString();
+    EXPECT_TRUE(test_env::readFile(saveDir + first + u" (2).flv"_s) == firstMedia);
+    EXPECT_TRUE(test_env::readFile(saveDir + second + u" (2).flv"_s) == secondMedia);
+    EXPECT_EQ(fromInput.out.filter(u"[Filename] "_s),
+              (QStringList{filenameLine(first + u" (2).flv"_s), filenameLine(second + u" (2).flv"_s)}));
+
+    // A line that is no link is a link of no known kind: status 2, the others are tried.
+    const QString mixed = root + u"/mixed.txt"_s;
+    test_env::writeFile(mixed, "not a link\n" + world.httpLink(given).toUtf8() + "\n");
+    const Outcome badLine = run({u"--download"_s, u"-i"_s, mixed, u"--save"_s, saveDir});
+    EXPECT_EQ(badLine.code, 2) << badLine.err.toStdString();
+    EXPECT_TRUE(badLine.out.contains(u"[Error] Please, enter valid URL for downloading."_s));
+    EXPECT_TRUE(test_env::readFile(saveDir + given + u" (2).flv"_s) == givenMedia);
+}
+
+// A file of links that cannot be read, or holds none, or is past the bound,
+// is an argument error: said on the standard error, status 2, nothing downloaded.
+TEST_F(HeadlessDownload, AFileOfLinksThatCannotBeReadIsAClearError)
+{
+    const QString id = ServiceWorld::trackId(44);
+    world.putHttpMedia(id, randomBytes(10 * 1024, 44));
+    const QString comments = root + u"/comments.txt"_s;
+    test_env::writeFile(comments, "# nothing yet\n\n");
+    const QString huge = root + u"/huge.txt"_s;
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(9 * 1024 * 1024));  // sparse: quick to make
+    }
+    const QString missing = root + u"/missing.txt"_s;
+    const struct {
+        const char* what;
+        QString file;
+        QString error;
+    } cases[] = {
+        {"a missing file", missing, u"kovinta: cannot read "_s + missing + u": No such file or directory"_s},
+        {"a folder", root, u"kovinta: cannot read "_s + root + u": "_s},
+        {"no link in it", comments, u"kovinta: no link to download in "_s + comments},
+        {"larger than a file of links", huge, huge + u" is larger than 8388608 bytes"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome result = run({u"--download"_s, u"-i"_s, c.file, u"--save"_s, saveDir});
+        EXPECT_EQ(result.code, 2);
+        EXPECT_TRUE(result.err.contains(c.error)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.join(u'\n').toStdString();
+    }
+    // Links given as arguments are not downloaded when the file cannot be read.
+    const Outcome withLink = run({u"--download"_s, world.httpLink(id), u"-i"_s, missing, u"--save"_s, saveDir});
+    EXPECT_EQ(withLink.code, 2);
+    EXPECT_FALSE(QFile::exists(saveDir + id + u".flv"_s));
+}
+
 // A command-line download loads no display platform: one that does not exist,
 // named in QT_QPA_PLATFORM, would end any program that makes a GUI
 // application object ("could not find the Qt platform plugin").

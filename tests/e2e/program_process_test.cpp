@@ -77,7 +77,7 @@ TEST(ProgramProcess, HelpVersionAndBadArguments)
          2,
          "",
          "unknown argument: --nonsense"},
-        {{QStringLiteral("--download")}, 2, "", "--download needs a value"},
+        {{QStringLiteral("--download")}, 2, "", "--download needs a link or -i FILE"},
     };
     for (const auto& c : cases) {
         QProcess kovinta;

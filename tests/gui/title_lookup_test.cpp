@@ -525,3 +525,48 @@ TEST_F(AutoDownload, WithTheQueueOffALinkFoundWhileOneWaitsTakesItsPlace)
     EXPECT_EQ(requested, (Requests{{kOtherTrackPage, oldField()}}));
     EXPECT_EQ(window->downloadQueue().count(), 0);
 }
+
+// Many links added at once with name detection on: each entry waits for its
+// own title, and the titles are looked up a few at a time, never with a
+// thread and a connection for every link together.
+TEST_F(AutoDownload, ManyLinksAddedAtOnceAreNamedByLookupsAFewAtATime)
+{
+    ASSERT_TRUE(server.listening());
+    QStringList ids;
+    QString text;
+    for (int n = 0; n < 10; ++n) {
+        ids << kTrackId.left(30) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        text += QStringLiteral("http://rutube.ru/tracks/%1.html?v=").arg(7100 + n) + ids.last() + QLatin1Char('\n');
+        server.put(pagePath(ids.last()), trackInfoPage("Clip " + QByteArray::number(n)));
+    }
+    queueLinks = true;
+    openAuto(true);
+    // The queue really runs: its requests fail at the page server (no descriptors).
+    window->Request_download_hook = madeRequest;
+    AppSettings.descriptor_host = server.url({}).mid(QStringLiteral("http://").size());
+    const auto pagesAsked = [this] {
+        return server.requests().filter(QStringLiteral("/trackinfo/"));
+    };
+    server.hold();
+    window->Add_links_text(text);
+    constexpr qsizetype atOnce = 4;  // the window's entry lookups at a time
+    ASSERT_TRUE(waitUntil([&] { return pagesAsked().size() == atOnce; }));
+    QTest::qWait(300);
+    EXPECT_EQ(pagesAsked().size(), atOnce);
+    EXPECT_FALSE(window->Download_busy()) << "the first entry waits for its title";
+    // The first ones of the queue first.
+    QStringList first = pagesAsked();
+    first.sort();
+    EXPECT_EQ(first, (QStringList{pagePath(ids.at(0)), pagePath(ids.at(1)), pagePath(ids.at(2)), pagePath(ids.at(3))}));
+
+    server.release();
+    ASSERT_TRUE(waitUntil([this] {
+        return window->downloadQueue().count() == 10 && window->downloadQueue().nextWaiting() == 0 &&
+               !window->Download_busy();
+    }));
+    EXPECT_EQ(pagesAsked().size(), 10);
+    for (int n = 0; n < 10; ++n) {
+        const QString file = window->downloadQueue().entries().at(n).file;
+        EXPECT_TRUE(file.startsWith(saveDir + QStringLiteral("Clip_%1").arg(n))) << file.toStdString();
+    }
+}

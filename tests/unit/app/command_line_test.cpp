@@ -68,6 +68,38 @@ TEST(CommandLineParsing, ADownloadRefusesWhatItDoesNotKnow)
     }
 }
 
+// Files of links come with -i (or --input-file), each in its place; the
+// links given as arguments are kept apart and go first.
+TEST(CommandLineParsing, FilesOfLinksAreNamedWithI)
+{
+    const struct {
+        QStringList arguments;
+        QStringList links;
+        QStringList files;
+    } cases[] = {
+        {args({"--download", "-i", "list.txt"}), {}, args({"list.txt"})},
+        {args({"--download", "-i", "-"}), {}, args({"-"})},
+        {args({"-i", "a.txt", "--download", "--save", "d/"}), {}, args({"a.txt"})},
+        {args({"--download", "x", "y", "--input-file", "a.txt", "-i", "b.txt"}), args({"x", "y"}),
+         args({"a.txt", "b.txt"})},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.mode, CommandLine::Mode::Download) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(parsed.links, c.links);
+        EXPECT_EQ(parsed.inputFiles, c.files);
+    }
+    for (const QStringList& bad : {args({"--download", "-i"}), args({"--download", "--save", "d/"}),
+                                   args({"--download", "-i", "a.txt", "b"})}) {
+        const CommandLine parsed = parseCommandLine(bad);
+        EXPECT_EQ(parsed.mode, CommandLine::Mode::Error) << bad.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(parsed.error.isEmpty());
+    }
+    // The window takes no files of links: "-i" is an argument it ignores.
+    EXPECT_EQ(parseCommandLine(args({"-i", "a.txt"})).mode, CommandLine::Mode::Window);
+    EXPECT_TRUE(usageText().contains(QStringLiteral("-i, --input-file FILE")));
+}
+
 TEST(CommandLineParsing, TheWindowIgnoresWhatItDoesNotKnow)
 {
     struct Case {

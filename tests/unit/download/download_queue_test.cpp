@@ -255,4 +255,52 @@ TEST(DownloadQueue, OrderRemovalRetryAndTheNextWaiting)
     EXPECT_EQ(queue.count(), 0);
 }
 
+// Several entries moved at once keep their order among themselves, wherever
+// they go and in whatever order they were named.
+TEST(DownloadQueue, SeveralEntriesMoveTogetherInTheirOrder)
+{
+    const struct {
+        const char* what;
+        QList<int> moved;  // by position, 0 = a
+        int row;           // put before the entry now at this row (-1: moveToTop, 99: moveToBottom)
+        const char* order;
+        bool changed;
+    } cases[] = {
+        {"to the top", {2, 4}, -1, "ceabd", true},
+        {"to the top, named out of order", {4, 2}, -1, "ceabd", true},
+        {"to the bottom", {0, 3}, 99, "bcead", true},
+        {"already on top", {0, 1}, -1, "abcde", false},
+        {"already at the bottom", {3, 4}, 99, "abcde", false},
+        {"dropped between rows", {0, 1}, 4, "cdabe", true},
+        {"dropped below the last row", {1}, 5, "acdeb", true},
+        {"dropped on a moved row: before the next one left", {1, 2}, 2, "abcde", false},
+        {"dropped down onto the row below", {0}, 2, "bacde", true},
+        {"dropped up", {3, 4}, 1, "adebc", true},
+        {"nothing named", {}, 0, "abcde", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadQueue queue;
+        QList<quint64> ids;
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            ids << queue.add(entry(u"http://h/"_s + QLatin1String(name), u"/t/"_s + QLatin1String(name)));
+        QList<quint64> moved;
+        for (const int at : c.moved)
+            moved << ids.at(at);
+        const bool changed = c.row < 0    ? queue.moveToTop(moved)
+                             : c.row > 5 ? queue.moveToBottom(moved)
+                                         : queue.move(moved, c.row);
+        QString order;
+        for (const QueueEntry& each : queue.entries())
+            order += each.link.back();
+        EXPECT_EQ(order, QLatin1String(c.order));
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(queue.count(), 5);
+    }
+    // An id the queue does not hold moves nothing.
+    DownloadQueue queue;
+    queue.add(entry(u"http://h/a"_s, u"/t/a"_s));
+    EXPECT_FALSE(queue.moveToBottom({12345}));
+}
+
 }  // namespace
