@@ -174,9 +174,10 @@ const QueueEntry* DownloadQueue::find(quint64 id) const
     return i < 0 ? nullptr : &m_entries.at(i);
 }
 
-quint64 DownloadQueue::add(QueueEntry entry)
+quint64 DownloadQueue::add(QueueEntry entry, const QueuedSettings& settings)
 {
     entry.id = ++m_lastId;
+    entry.settings = settings;
     m_entries << entry;
     return entry.id;
 }
@@ -184,8 +185,11 @@ quint64 DownloadQueue::add(QueueEntry entry)
 void DownloadQueue::setEntries(QList<QueueEntry> entries)
 {
     m_entries.clear();
-    for (QueueEntry& entry : entries)
-        add(std::move(entry));
+    // As they were read: an entry of an older file has no settings.
+    for (QueueEntry& entry : entries) {
+        entry.id = ++m_lastId;
+        m_entries << std::move(entry);
+    }
 }
 
 bool DownloadQueue::remove(quint64 id)

@@ -59,8 +59,9 @@ public:
     qsizetype indexOf(quint64 id) const;
     const QueueEntry* find(quint64 id) const;
 
-    // Appends `entry` (its id is given here); returns the id.
-    quint64 add(QueueEntry entry);
+    // Appends `entry` (its id is given here) with the settings it is queued
+    // with, which it keeps till it runs; returns the id.
+    quint64 add(QueueEntry entry, const QueuedSettings& settings);
     void setEntries(QList<QueueEntry> entries);  // as loaded; ids given anew
     bool remove(quint64 id);
     bool moveUp(quint64 id);

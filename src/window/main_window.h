@@ -250,8 +250,6 @@ public:
     // name detection on and a save name without a file name, the entry's own
     // title lookup names its file while it waits.
     quint64 Queue_link(const QString& link, const QString& save_name);
-    // Every entry joins the queue here: it keeps the settings of this moment.
-    quint64 Add_queue_entry(QueueEntry entry);
     // Starts the first waiting entry when nothing runs.
     void Start_queue();
     const DownloadQueue& downloadQueue() const { return m_queue; }

@@ -112,7 +112,7 @@ void Tfrm_main::Queue_list_videos(const QList<RutubeListVideo>& videos, const QS
         QueueEntry entry;
         entry.link = video.link;
         entry.file = Join_save_path(rutubeListVideoFileName(video), save_name);
-        Add_queue_entry(entry);
+        m_queue.add(entry, queuedSettingsOf(AppSettings));
     }
     Save_queue();
     Show_queue();

@@ -199,18 +199,12 @@ quint64 Tfrm_main::Queue_link(const QString& link, const QString& save_name)
     entry.link = link;
     // The save name of the moment: a later link's name never becomes this one's.
     entry.file = save_name.isEmpty() ? m_options.folder.saveDir : save_name;
-    const quint64 id = Add_queue_entry(entry);
+    const quint64 id = m_queue.add(entry, queuedSettingsOf(AppSettings));
     Save_queue();
     Show_queue();
     if (AppSettings.auto_name_detection && fileNamePart(entry.file).isEmpty())
         Look_up_entry_title(id);
     return id;
-}
-
-quint64 Tfrm_main::Add_queue_entry(QueueEntry entry)
-{
-    entry.settings = queuedSettingsOf(AppSettings);
-    return m_queue.add(std::move(entry));
 }
 
 void Tfrm_main::Look_up_entry_title(quint64 id)

@@ -237,11 +237,12 @@ void Tfrm_main::Queue_links(const QStringList& links, const QString& save_name, 
         return;
     QList<quint64> ids;
     ids.reserve(links.size());
+    const QueuedSettings settings = queuedSettingsOf(AppSettings);
     for (const QString& link : links) {
         QueueEntry entry;
         entry.link = link;
         entry.file = save_name.isEmpty() ? m_options.folder.saveDir : save_name;
-        ids << m_queue.add(entry);
+        ids << m_queue.add(entry, settings);
     }
     Save_queue();
     Show_queue();

@@ -215,9 +215,9 @@ TEST(QueueFile, ALoadRemovesTheTemporaryFilesOfAKilledWrite)
 TEST(DownloadQueue, OrderRemovalRetryAndTheNextWaiting)
 {
     DownloadQueue queue;
-    const quint64 a = queue.add(entry(u"http://h/a"_s, u"/t/a"_s));
-    const quint64 b = queue.add(entry(u"http://h/b"_s, u"/t/b"_s));
-    const quint64 c = queue.add(entry(u"http://h/c"_s, u"/t/c"_s));
+    const quint64 a = queue.add(entry(u"http://h/a"_s, u"/t/a"_s), {});
+    const quint64 b = queue.add(entry(u"http://h/b"_s, u"/t/b"_s), {});
+    const quint64 c = queue.add(entry(u"http://h/c"_s, u"/t/c"_s), {});
     EXPECT_EQ(queue.nextWaiting(), a);
 
     const auto order = [&queue] {
@@ -283,7 +283,7 @@ TEST(DownloadQueue, SeveralEntriesMoveTogetherInTheirOrder)
         DownloadQueue queue;
         QList<quint64> ids;
         for (const char* name : {"a", "b", "c", "d", "e"})
-            ids << queue.add(entry(u"http://h/"_s + QLatin1String(name), u"/t/"_s + QLatin1String(name)));
+            ids << queue.add(entry(u"http://h/"_s + QLatin1String(name), u"/t/"_s + QLatin1String(name)), {});
         QList<quint64> moved;
         for (const int at : c.moved)
             moved << ids.at(at);
@@ -299,7 +299,7 @@ TEST(DownloadQueue, SeveralEntriesMoveTogetherInTheirOrder)
     }
     // An id the queue does not hold moves nothing.
     DownloadQueue queue;
-    queue.add(entry(u"http://h/a"_s, u"/t/a"_s));
+    queue.add(entry(u"http://h/a"_s, u"/t/a"_s), {});
     EXPECT_FALSE(queue.moveToBottom({12345}));
 }
 
