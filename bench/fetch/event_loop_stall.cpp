@@ -13,11 +13,12 @@
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 
+#include "offscreen_window.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,13 +65,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: event_loop_stall STALL_HOST [TIMEOUT_SECONDS]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    ProgramFolder folder;
-    folder.dir = home.path() + QLatin1Char('/');
-    folder.saveDir = folder.dir;
-    Tfrm_main window(Tfrm_main::Options{folder, home.path() + QStringLiteral("/key")});
+    OffscreenWindowBench bench(argc, argv);
+    const ProgramFolder& folder = bench.folder;
+    Tfrm_main window(bench.windowOptions());
     const QString stall = QString::fromLocal8Bit(argv[1]);
     AppSettings.get_name_timeout = static_cast<std::uint8_t>(argc > 2 ? std::atoi(argv[2]) : 4);
     AppSettings.proxy_using = false;

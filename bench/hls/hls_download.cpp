@@ -13,27 +13,13 @@
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 
-#include <QApplication>
+#include "offscreen_window.h"
+
 #include <QElapsedTimer>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/resource.h>
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,13 +27,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: hls_download PLAYLIST FILE SECONDS [CONNECTIONS [STOP_PERCENT]]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    ProgramFolder folder;
-    folder.dir = home.path() + QLatin1Char('/');
-    folder.saveDir = folder.dir;
-    Tfrm_main window(Tfrm_main::Options{folder, home.path() + QStringLiteral("/key")});
+    OffscreenWindowBench bench(argc, argv);
+    QApplication& app = bench.app;
+    Tfrm_main window(bench.windowOptions());
     window.setToolErrorsToStderr(true);
     AppSettings.timeout = 60;
     AppSettings.tries = 3;

@@ -19,18 +19,18 @@ import json
 import os
 import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from local_servers import start_service, stop  # noqa: E402
+
 SEGMENT_SECONDS = 10
 RATE = 8_000_000  # bits a second: about 10 MB a segment
 LENGTHS = (10, 100)
-HERE = os.path.dirname(os.path.abspath(__file__))
-FAKE_SERVICE = os.path.join(HERE, "..", "..", "tests", "e2e", "fake_service.py")
 
 
 def make_segments(folder, count):
@@ -62,13 +62,6 @@ def write_playlists(folder, count):
 
 def video_id(count):
     return f"{count:032d}"
-
-
-def start_service(root, log):
-    service = subprocess.Popen([sys.executable, FAKE_SERVICE, "--root", root, "--log", log],
-                               stdout=subprocess.PIPE, text=True)
-    ports = dict(item.split("=") for item in service.stdout.readline().split())
-    return service, int(ports["http"])
 
 
 def put_video(root, port, count):
@@ -162,9 +155,7 @@ def main():
         short, long = medians[LENGTHS[0]], medians[LENGTHS[-1]]
         print(f"long / short (own peak): {long / short:.2f} (aim: at most 1.2)")
     finally:
-        if service:
-            service.send_signal(signal.SIGTERM)
-            service.wait(timeout=30)
+        stop(service)
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

@@ -33,7 +33,6 @@ Usage: python3 bench/hls/run.py BUILD_DIR [relay]
 """
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -41,43 +40,11 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from local_servers import start_nginx, stop  # noqa: E402
+
 PAIRS = 5
 SECONDS = 60
-
-NGINX_CONF = """worker_processes 1;
-pid {d}/nginx.pid;
-error_log {d}/error.log;
-events {{ worker_connections 64; }}
-http {{
-    {access_log}
-    client_body_temp_path {d}/tmp/body;
-    proxy_temp_path {d}/tmp/proxy;
-    fastcgi_temp_path {d}/tmp/fastcgi;
-    uwsgi_temp_path {d}/tmp/uwsgi;
-    scgi_temp_path {d}/tmp/scgi;
-    default_type application/octet-stream;
-    server {{ listen 127.0.0.1:{port}; root {d}/www; }}
-}}
-"""
-
-
-def free_port():
-    import socket
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for_port(port):
-    import socket
-    for _ in range(3000):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return
-        except OSError:
-            time.sleep(0.01)
-    raise RuntimeError("nginx did not come up")
-
 
 def make_stream(folder):
     variants = [("v0", "320x240", 400000), ("v1", "640x480", 1200000)]
@@ -212,16 +179,10 @@ def relay_bench(driver, work, env):
     make_single_stream(stream, RELAY_SECONDS, "640x480")
     segments = sorted(n for n in os.listdir(stream) if n.endswith(".ts"))
     fetched_bytes = sum(os.path.getsize(os.path.join(stream, n)) for n in segments)
-    port = free_port()
     log_path = os.path.join(work, "access.log")
-    with open(os.path.join(work, "nginx.conf"), "w") as f:
-        f.write(NGINX_CONF.format(d=work, port=port, access_log=f"access_log {log_path};"))
-    nginx = subprocess.Popen(["nginx", "-p", work, "-c", os.path.join(work, "nginx.conf"),
-                              "-e", os.path.join(work, "error.log"), "-g", "daemon off;"],
-                             start_new_session=True)
+    nginx, port = start_nginx(work, f"access_log {log_path};")
     relay = None
     try:
-        wait_for_port(port)
         relay = Relay(port, RELAY_RATE)
         url = f"http://127.0.0.1:{relay.port}/hls/s.m3u8"
         target = os.path.join(work, "out", "video.mp4")
@@ -279,8 +240,7 @@ def relay_bench(driver, work, env):
     finally:
         if relay:
             relay.close()
-        nginx.send_signal(signal.SIGTERM)
-        nginx.wait(timeout=30)
+        stop(nginx)
 
 
 def main():
@@ -301,14 +261,9 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
         return
     make_stream(os.path.join(work, "www", "hls"))
-    port = free_port()
-    with open(os.path.join(work, "nginx.conf"), "w") as f:
-        f.write(NGINX_CONF.format(d=work, port=port, access_log="access_log off;"))
-    nginx = subprocess.Popen(["nginx", "-p", work, "-c", os.path.join(work, "nginx.conf"),
-                              "-e", os.path.join(work, "error.log"), "-g", "daemon off;"],
-                             start_new_session=True)
+    nginx = None
     try:
-        wait_for_port(port)
+        nginx, port = start_nginx(work)
         url = f"http://127.0.0.1:{port}/hls/master.m3u8"
         target = os.path.join(work, "out", "video.mp4")
         bare, kov, cpu, lines = [], [], [], 0
@@ -329,8 +284,7 @@ def main():
         print(f"  kovinta engine   {k:7.3f} s   (ratio {k / b:.3f}, aim <= 1.05)")
         print(f"  kovinta own CPU  {c:7.3f} s   ({lines} output lines handled)")
     finally:
-        nginx.send_signal(signal.SIGTERM)
-        nginx.wait(timeout=30)
+        stop(nginx)
         shutil.rmtree(work, ignore_errors=True)
 
 

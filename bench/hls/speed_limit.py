@@ -25,15 +25,14 @@ Usage: python3 bench/hls/speed_limit.py KOVINTA [LIMIT_KB [ROUNDS]]
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from memory import start_service
-from run import NGINX_CONF, free_port, wait_for_port
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from local_servers import start_nginx, start_service, stop  # noqa: E402
 
 SECONDS = 40
 SEGMENT = 2
@@ -142,13 +141,7 @@ def main():
             os.makedirs(os.path.join(work, sub))
         hls = os.path.join(work, "www", "hls")
         sizes = make_streams(hls)
-        port = free_port()
-        with open(os.path.join(work, "nginx.conf"), "w") as f:
-            f.write(NGINX_CONF.format(d=work, port=port, access_log="access_log off;"))
-        nginx = subprocess.Popen(["nginx", "-p", work, "-c", os.path.join(work, "nginx.conf"),
-                                  "-e", os.path.join(work, "error.log"), "-g", "daemon off;"],
-                                 start_new_session=True)
-        wait_for_port(port)
+        nginx, port = start_nginx(work)
         root = os.path.join(work, "root")
         service, service_port = start_service(root, os.path.join(work, "service.log"))
         home = os.path.join(work, "home")
@@ -200,12 +193,8 @@ def main():
                 print(f"| peer: yt-dlp -N {connections} -r {limit_kb}K | | {on / 1024:.0f} KB/s | "
                       f"{on / limit:.3f} |", flush=True)
     finally:
-        if service:
-            service.send_signal(signal.SIGTERM)
-            service.wait(timeout=30)
-        if nginx:
-            nginx.send_signal(signal.SIGTERM)
-            nginx.wait(timeout=30)
+        stop(service)
+        stop(nginx)
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

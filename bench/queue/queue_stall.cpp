@@ -11,13 +11,14 @@
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 
+#include "offscreen_window.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,12 +42,9 @@ void writeFile(const QString& path, const QByteArray& text, bool executable = fa
 int main(int argc, char** argv)
 {
     const int entries = argc > 1 ? std::atoi(argv[1]) : 2000;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    ProgramFolder folder;
-    folder.dir = home.path() + QLatin1Char('/');
-    folder.saveDir = folder.dir;
+    OffscreenWindowBench bench(argc, argv);
+    QApplication& app = bench.app;
+    const ProgramFolder& folder = bench.folder;
 
     QByteArray queue = "kovinta queue 1\n";
     for (int i = 0; i < entries; ++i) {
@@ -93,7 +91,7 @@ int main(int argc, char** argv)
         if (!window) {
             QElapsedTimer made;
             made.start();
-            window = std::make_unique<Tfrm_main>(Tfrm_main::Options{folder, home.path() + QStringLiteral("/key")});
+            window = std::make_unique<Tfrm_main>(bench.windowOptions());
             AppSettings.wget_binary = wget;
             AppSettings.tries = 1;
             window->pgc->setCurrentWidget(window->ts_queue);

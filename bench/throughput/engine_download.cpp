@@ -13,27 +13,13 @@
 #include "settings/app_settings.h"
 #include "window/main_window.h"
 
-#include <QApplication>
+#include "offscreen_window.h"
+
 #include <QElapsedTimer>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-
-#include <sys/resource.h>
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,13 +27,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: engine_download http URL FILE | lines PROGRAM\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    ProgramFolder folder;
-    folder.dir = home.path() + QLatin1Char('/');
-    folder.saveDir = folder.dir;
-    Tfrm_main window(Tfrm_main::Options{folder, home.path() + QStringLiteral("/key")});
+    OffscreenWindowBench bench(argc, argv);
+    QApplication& app = bench.app;
+    const ProgramFolder& folder = bench.folder;
+    Tfrm_main window(bench.windowOptions());
     window.setToolErrorsToStderr(true);
     AppSettings.tries = 1;
     AppSettings.timeout = 60;

@@ -15,50 +15,17 @@ Usage: python3 bench/throughput/run.py BUILD_DIR
 """
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from local_servers import start_nginx, stop  # noqa: E402
+
 PAIRS = 5
 SIZE = 1 << 30
-
-NGINX_CONF = """worker_processes 1;
-pid {d}/nginx.pid;
-error_log {d}/error.log;
-events {{ worker_connections 64; }}
-http {{
-    access_log off;
-    client_body_temp_path {d}/tmp/body;
-    proxy_temp_path {d}/tmp/proxy;
-    fastcgi_temp_path {d}/tmp/fastcgi;
-    uwsgi_temp_path {d}/tmp/uwsgi;
-    scgi_temp_path {d}/tmp/scgi;
-    default_type application/octet-stream;
-    server {{ listen 127.0.0.1:{port}; root {d}/www; }}
-}}
-"""
-
-
-def free_port():
-    import socket
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for_port(port):
-    import socket
-    for _ in range(3000):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return
-        except OSError:
-            time.sleep(0.01)
-    raise RuntimeError("nginx did not come up")
-
 
 def parse(out):
     return {k: float(v) for k, v in (item.split("=") for item in out.split())}
@@ -99,17 +66,12 @@ def main():
         os.mkdir(os.path.join(work, sub))
     with open(os.path.join(work, "www", "big.bin"), "wb") as f:
         f.truncate(SIZE)
-    port = free_port()
-    with open(os.path.join(work, "nginx.conf"), "w") as f:
-        f.write(NGINX_CONF.format(d=work, port=port))
     env = dict(os.environ, LC_ALL="C", QT_QPA_PLATFORM="offscreen")
     for name in ("http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"):
         env.pop(name, None)
-    nginx = subprocess.Popen(["nginx", "-p", work, "-c", os.path.join(work, "nginx.conf"),
-                              "-e", os.path.join(work, "error.log"), "-g", "daemon off;"],
-                             start_new_session=True)
+    nginx = None
     try:
-        wait_for_port(port)
+        nginx, port = start_nginx(work)
         url = f"http://127.0.0.1:{port}/big.bin"
         target = os.path.join(work, "out", "big.flv")
         bare, kov, cpu, quiet = [], [], [], []
@@ -140,8 +102,7 @@ def main():
         print(f"  {statistics.median(rates):,.0f} lines/s wall, "
               f"{statistics.median(cpu_rates):,.0f} lines per CPU second")
     finally:
-        nginx.send_signal(signal.SIGTERM)
-        nginx.wait(timeout=30)
+        stop(nginx)
         shutil.rmtree(work, ignore_errors=True)
 
 

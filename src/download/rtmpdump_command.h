@@ -24,7 +24,7 @@ struct RtmpdumpRequest {
 // The rtmpdump command: the tool path, then --socks (SOCKS proxy only), --rtmp,
 // --app, --playpath, --swfUrl, --flashVer, --flv, --timeout, --live for the
 // "vod" application and -V in debug mode; in the line every value is quoted
-// (command_line.h) and every piece introduced by one blank.
+// (argument_quoting.h) and every piece introduced by one blank.
 ToolCommand rtmpdumpCommand(const TAppSettings& settings, const RtmpdumpRequest& request);
 
 // Streams of the "vod" application are live streams for rtmpdump.

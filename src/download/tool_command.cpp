@@ -1,6 +1,6 @@
 #include "download/tool_command.h"
 
-#include "download/command_line.h"
+#include "download/argument_quoting.h"
 
 ToolCommandBuilder::ToolCommandBuilder(const QString& program)
 {

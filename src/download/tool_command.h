@@ -10,7 +10,7 @@
 struct ToolCommand {
     QString program;
     QStringList arguments;
-    // The program and every value in double quotes (command_line.h), the tool's
+    // The program and every value in double quotes (argument_quoting.h), the tool's
     // own options bare, one blank between pieces. Only ever shown.
     QString commandLine;
 };

@@ -17,5 +17,5 @@ struct WgetRequest {
 // The wget command: the tool path, then --user-agent, --tries, --read-timeout,
 // -O (with -c before it when a partial file is continued), the proxy piece (-e http_proxy=... or --no-proxy), the rate limit when it
 // is on, and the link after "--"; in the line every value is quoted
-// (command_line.h) and every piece introduced by one blank.
+// (argument_quoting.h) and every piece introduced by one blank.
 ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request);

@@ -3,6 +3,7 @@
 // window inside this process with the desktop's own clipboard and tray icon;
 // the others run the kovinta executable. Skipped, with the reason, where a tool
 // is missing.
+#include "child_process.h"
 #include "fake_service.h"
 #include "kovinta_process.h"
 #include "test_environment.h"
@@ -92,16 +93,7 @@ public:
         m_process.start(KovintaProcess::executable(), arguments);
         m_process.waitForStarted(10000);
     }
-    ~RunningKovinta()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~RunningKovinta() { child_process::stop(m_process, 10000); }
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
     QProcess& process() { return m_process; }

@@ -82,7 +82,7 @@ protected:
                             R"((rutube_vod_\d{1,2}(?:/_definst_)?/|vod/|rutube/)(mp4:.+/([a-z0-9]+)\.mp4.+)$)"
                             "\n");
         open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
+        collectLog();
         AppSettings.wget_binary = u"wget"_s;
         AppSettings.rtmpdump_binary = u"rtmpdump"_s;
         AppSettings.user_agent = u"Kovinta-test"_s;
@@ -139,7 +139,6 @@ protected:
 
     peers::PeerDir dir;
     peers::Nginx nginx;
-    QStringList logged;
     std::set<int> gaugeSeen;
     std::set<QString> middleSeen;
     std::set<QString> rightSeen;

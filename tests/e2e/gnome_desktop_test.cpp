@@ -10,6 +10,7 @@
 // reason, where the shell cannot run.
 #include "core/shell_extension.h"
 
+#include "child_process.h"
 #include "gnome_session.h"
 #include "kovinta_process.h"
 #include "service_world.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@
 #include <csignal>
 #include <memory>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -36,36 +35,19 @@ using namespace Qt::Literals::StringLiterals;
 const QString kUuid = QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID);
 const QString kEnableHint = u"gnome-extensions enable "_s + kUuid;
 
-QString qtWaylandMissing()
-{
-    const QString plugin =
-        QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqwayland-generic.so"_s;
-    return QFile::exists(plugin) ? QString() : u"Qt's wayland platform is not installed (Debian package qt6-wayland)"_s;
-}
-
-void stopProcess(std::unique_ptr<QProcess>& process)
-{
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(10000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
-    process.reset();
-}
-
 class GnomeDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const QString& reason : {GnomeSession::missingReason(), ServiceWorld::missingReason(), qtWaylandMissing()})
+        for (const QString& reason : {GnomeSession::missingReason(), ServiceWorld::missingReason(),
+                                      KovintaProcess::waylandPlatformMissingReason()})
             if (!reason.isEmpty())
                 GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start()) << world.error().toStdString();
     }
     void TearDown() override
     {
-        stopProcess(kovinta);
+        child_process::stop(kovinta, 10000);
         session.stop();
         world.stop();
         if (!installRoot.isEmpty())
@@ -236,12 +218,7 @@ struct RefusingXServer {
         test_env::writeFile(authority, QByteArray("\x01\x00", 2) + field("localhost") + field("0") +
                                            field("MIT-MAGIC-COOKIE-1") + field(QByteArray(16, '\x5a')));
         server = std::make_unique<QProcess>();
-        const pid_t parent = ::getpid();
-        server->setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-        });
+        child_process::dieWithTest(*server);
         server->start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-auth"_s, authority, u"-nolisten"_s, u"tcp"_s});
         if (!server->waitForStarted(10000))
             return false;
@@ -252,7 +229,7 @@ struct RefusingXServer {
         display = display.trimmed();
         return !display.isEmpty();
     }
-    ~RefusingXServer() { stopProcess(server); }
+    ~RefusingXServer() { child_process::stop(server, 10000); }
 
     std::unique_ptr<QProcess> server;
     QString display;  // its number

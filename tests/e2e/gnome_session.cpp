@@ -1,20 +1,18 @@
 #include "gnome_session.h"
 
+#include "child_process.h"
+#include "missing_programs.h"
+#include "unprivileged_user.h"
 #include "wait_until.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <csignal>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
-#include <pwd.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,28 +20,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr const char* kUser = "nobody";
-constexpr const char* kGroup = "nogroup";
 constexpr const char* kDebianPython = "/usr/bin/python3";  // the one python3-dbusmock is installed for
-
-bool asRoot()
-{
-    return ::geteuid() == 0;
-}
-
-void stopChild(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
-}
 
 // A process as /proc shows it: its parent and its start time (which tells a
 // process from a later one that got the same id).
@@ -129,40 +106,31 @@ GnomeSession::~GnomeSession()
 
 QString GnomeSession::missingReason()
 {
-    const struct {
-        const char* program;
-        const char* package;
-    } tools[] = {{"gnome-shell", "gnome-shell"}, {"Xwayland", "xwayland"},   {"dbus-daemon", "dbus-daemon"},
-                 {"gdbus", "libglib2.0-bin"},    {"gsettings", "libglib2.0-bin"}, {"xclip", "xclip"},
-                 {"setpriv", "util-linux"}};
-    QStringList missing;
-    for (const auto& tool : tools)
-        if (QStandardPaths::findExecutable(QLatin1String(tool.program)).isEmpty())
-            missing << u"%1 (Debian package %2)"_s.arg(QLatin1String(tool.program), QLatin1String(tool.package));
+    QStringList missing = missingPrograms({{"gnome-shell", "gnome-shell"},
+                                           {"Xwayland", "xwayland"},
+                                           {"dbus-daemon", "dbus-daemon"},
+                                           {"gdbus", "libglib2.0-bin"},
+                                           {"gsettings", "libglib2.0-bin"},
+                                           {"xclip", "xclip"},
+                                           {"setpriv", "util-linux"}});
     QProcess python;
     python.start(QLatin1String(kDebianPython), {u"-c"_s, u"import dbusmock"_s});
     if (!python.waitForFinished(20000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         missing << u"dbusmock for /usr/bin/python3 (Debian package python3-dbusmock)"_s;
     if (!missing.isEmpty())
-        return u"not installed: "_s + missing.join(u", "_s);
-    if (asRoot() && !::getpwnam(kUser))
+        return notInstalledReason(missing);
+    if (!unprivileged_user::available())
         return u"GNOME Shell is run as an unprivileged user, and there is no user \"nobody\" to run it as"_s;
     return {};
 }
 
 bool GnomeSession::start(const QString& dataDir, const QString& enabledExtension)
 {
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kovinta-gnome-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    m_scratch = unprivileged_user::makeScratch(u"kovinta-gnome"_s);
+    if (m_scratch.isEmpty()) {
         m_error = u"no scratch folder"_s;
         return false;
     }
-    m_scratch = QString::fromLocal8Bit(pattern);
-    QFile::setPermissions(m_scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    QDir().mkpath(runtimeDir());
-    QDir().mkpath(m_scratch + u"/home"_s);
-    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!writeFile(m_scratch + u"/system.conf"_s, busConfig("system", m_scratch + u"/system_bus"_s)) ||
         !writeFile(m_scratch + u"/session.conf"_s, busConfig("session", runtimeDir() + u"/bus"_s))) {
         m_error = u"cannot write the bus configurations"_s;
@@ -171,7 +139,7 @@ bool GnomeSession::start(const QString& dataDir, const QString& enabledExtension
     giveToUser(m_scratch);
     // Mutter puts Xwayland's sockets there and wants the folder as a boot makes
     // it (root's, sticky, open to all); in a fresh container nobody has yet.
-    if (asRoot() && !QFileInfo::exists(u"/tmp/.X11-unix"_s) && ::mkdir("/tmp/.X11-unix", 01777) == 0)
+    if (::geteuid() == 0 && !QFileInfo::exists(u"/tmp/.X11-unix"_s) && ::mkdir("/tmp/.X11-unix", 01777) == 0)
         ::chmod("/tmp/.X11-unix", 01777);
     if (!startBuses())
         return false;
@@ -276,12 +244,12 @@ void GnomeSession::stop()
             roots.push_back((*process)->processId());
     const std::vector<ProcEntry> started = descendantsOf(roots);
     for (auto& copy : m_copies)
-        stopChild(copy);
+        child_process::stop(copy, 5000);
     m_copies.clear();
-    stopChild(m_shell);
-    stopChild(m_logind);
-    stopChild(m_sessionBus);
-    stopChild(m_systemBus);
+    child_process::stop(m_shell, 5000);
+    child_process::stop(m_logind, 5000);
+    child_process::stop(m_sessionBus, 5000);
+    child_process::stop(m_systemBus, 5000);
     // What the shell started and left behind goes the same way, by its id.
     for (const ProcEntry& entry : started)
         if (const auto now = procEntry(entry.pid); now && now->startTime == entry.startTime)
@@ -295,29 +263,12 @@ void GnomeSession::stop()
 
 void GnomeSession::giveToUser(const QString& path) const
 {
-    if (!asRoot())
-        return;
-    const passwd* user = ::getpwnam(kUser);
-    if (!user)
-        return;
-    const auto give = [user](const QString& entry) {
-        if (::lchown(QFile::encodeName(entry).constData(), user->pw_uid, user->pw_gid) != 0)
-            qWarning("cannot hand %s to nobody", qPrintable(entry));
-    };
-    give(path);
-    QDirIterator it(path, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        give(it.next());
+    unprivileged_user::giveTo(path);
 }
 
 QProcessEnvironment GnomeSession::clientEnvironment() const
 {
-    QProcessEnvironment env;
-    env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
-    env.insert(u"HOME"_s, m_scratch + u"/home"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
-    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    QProcessEnvironment env = unprivileged_user::environment(m_scratch);
     env.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + runtimeDir() + u"/bus"_s);
     env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, u"unix:path="_s + m_scratch + u"/system_bus"_s);
@@ -338,28 +289,7 @@ QProcessEnvironment GnomeSession::x11ClientEnvironment() const
 std::unique_ptr<QProcess> GnomeSession::startClient(const QString& program, const QStringList& arguments,
                                                     const QProcessEnvironment& environment) const
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setWorkingDirectory(m_scratch);
-    const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
-    if (asRoot()) {
-        // A change of user clears the parent-death signal: setpriv sets it again.
-        process->start(u"setpriv"_s, QStringList{u"--reuid=%1"_s.arg(QLatin1String(kUser)),
-                                                 u"--regid=%1"_s.arg(QLatin1String(kGroup)), u"--clear-groups"_s,
-                                                 u"--pdeathsig"_s, u"KILL"_s, u"--"_s, program} +
-                                         arguments);
-    } else {
-        process->start(program, arguments);
-    }
-    if (!process->waitForStarted(10000))
-        return nullptr;
-    return process;
+    return unprivileged_user::start(program, arguments, environment, m_scratch);
 }
 
 bool GnomeSession::copyFromX11(const QByteArray& text)

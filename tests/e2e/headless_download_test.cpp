@@ -1,6 +1,7 @@
 // `kovinta --download` as a process without a display: the fake service for the
 // descriptors, nginx for the media, the real wget and rtmpdump; all on 127.0.0.1
 // and started and stopped here.
+#include "headless_fixture.h"
 #include "kovinta_process.h"
 #include "qstring_printing.h"
 #include "random_bytes.h"
@@ -60,38 +61,26 @@ struct Outcome {
     QString err;
 };
 
-class HeadlessDownload : public ::testing::Test {
+class HeadlessDownload : public HeadlessTest {
 protected:
     void SetUp() override
     {
         if (const QString reason = ServiceWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start()) << world.error().toStdString();
-        root = test_env::freshDir(u"headless"_s);
-        saveDir = root + u"/save/"_s;
-        QDir().mkpath(saveDir);
+        makeHome(u"headless"_s);
         writeSettings({});
-        test_env::writeFile(settingsFolder() + u"regexp.txt"_s, world.patternFile());
+        writePatterns(world.patternFile());
     }
 
     void TearDown() override { world.stop(); }
 
-    QString settingsFolder() const { return root + u"/home/.config/kovinta/"_s; }
+    // The settings with `more` in their [Main] section.
     void writeSettings(const QByteArray& more) const
     {
-        test_env::writeFile(settingsFolder() + u"kovinta.ini"_s,
-                            world.serviceSection() +
-                                "[Main]\ntries=1\ntimeout=20\n" + more +
-                                "[Other]\nuser agent=Kovinta-test\nget name timeout=2\n"
-                                "[Rtmp]\nrtmpdump flashver=LNX 10,1,102,64\n");
-    }
-
-    // Starts kovinta with `arguments`, no display at all.
-    void start(QProcess& kovinta, const QStringList& arguments) const
-    {
-        // Neither a display nor a platform: headless use needs none.
-        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
-        kovinta.start(KovintaProcess::executable(), arguments);
+        writeIni(world.serviceSection() + "[Main]\ntries=1\ntimeout=20\n" + more +
+                 "[Other]\nuser agent=Kovinta-test\nget name timeout=2\n"
+                 "[Rtmp]\nrtmpdump flashver=LNX 10,1,102,64\n");
     }
     static Outcome finish(QProcess& kovinta)
     {
@@ -114,8 +103,6 @@ protected:
     }
 
     ServiceWorld world;
-    QString root;
-    QString saveDir;
 };
 
 TEST_F(HeadlessDownload, EachLinkKindEndsInItsFileAndExitStatus0)

@@ -3,8 +3,8 @@
 // served by nginx, their segments fetched over parallel connections and joined
 // by the real ffmpeg; through tinyproxy and dante too, and as `kovinta --download`.
 // All on 127.0.0.1, started and stopped here.
+#include "headless_fixture.h"
 #include "hls_world.h"
-#include "kovinta_process.h"
 #include "local_peers.h"
 #include "desktop_fixture.h"
 #include "test_environment.h"
@@ -84,14 +84,9 @@ protected:
             GTEST_SKIP() << reason.toStdString();
         test_env::unsetProxyVariables();
         ASSERT_TRUE(world.start(kSlowRate)) << world.service.output().toStdString();
-        saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
         writeIni(world.settings());
-        open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
-        window->setToolErrorsToStderr(true);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(openExposed());
     }
 
     void TearDown() override
@@ -102,10 +97,7 @@ protected:
 
     void press(const QString& link, const QString& saveName)
     {
-        logged.clear();
-        window->edt_ads->setText(link);
-        window->edt_savename->setEditText(saveName);
-        QTest::mouseClick(window->btn_download, Qt::LeftButton);
+        pressDownload(link, saveName);
         // The service's API is asked off the window's thread.
         waitUntil([this] { return !window->Resolving(); }, 60000);
     }
@@ -113,16 +105,10 @@ protected:
     // Waits for the window to be idle with no tool running.
     void waitIdle()
     {
-        ASSERT_TRUE(waitUntil([this] { return !RunState.http_download_running && window->btn_download->isEnabled(); },
-                              120000))
-            << log().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return idle(); }, 120000)) << log().toStdString();
     }
 
-    QString log() const { return logged.join(u'\n'); }
-
     HlsWorld world;
-    QString saveDir;
-    QStringList logged;
 };
 
 TEST_F(HlsDownload, TypedVideoLinksEndInAPlayableMp4OfTheWholeLength)
@@ -471,7 +457,6 @@ protected:
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start(kSlowRate));
-        saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
         writeIni(world.settings("auto name detection=1\n"));
     }
@@ -482,7 +467,6 @@ protected:
     }
 
     HlsWorld world;
-    QString saveDir;
 };
 
 TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
@@ -504,31 +488,20 @@ TEST_F(HlsCopied, ACopiedVideoLinkIsTakenAndSavedUnderItsTitle)
 
 // `kovinta --download` with a video link: exit status 0 and the file; SIGINT
 // stops the segments' transfers, keeps the saved ones and ends the program with 130.
-class HlsHeadless : public ::testing::Test {
+class HlsHeadless : public HeadlessTest {
 protected:
     void SetUp() override
     {
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start(kSlowRate));
-        root = test_env::freshDir(u"hls-headless"_s);
-        saveDir = root + u"/save/"_s;
-        QDir().mkpath(saveDir);
-        const QString config = root + u"/home/.config/kovinta/"_s;
-        test_env::writeFile(config + u"kovinta.ini"_s, world.settings());
-        test_env::writeFile(config + u"regexp.txt"_s, world.patternFile());
+        makeHome(u"hls-headless"_s);
+        writeIni(world.settings());
+        writePatterns(world.patternFile());
     }
     void TearDown() override { world.stop(); }
 
-    void start(QProcess& kovinta, const QStringList& arguments) const
-    {
-        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
-        kovinta.start(KovintaProcess::executable(), arguments);
-    }
-
     HlsWorld world;
-    QString root;
-    QString saveDir;
 };
 
 TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
@@ -570,7 +543,7 @@ TEST_F(HlsHeadless, DownloadsAndASignalKeepsTheSavedSegments)
 // one whose playlist carries new signatures, which fetches only what is missing.
 TEST_F(HlsHeadless, NewSignaturesResumeWhatTheFirstRunSaved)
 {
-    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("hls connections=1\n"));
+    writeIni(world.settings("hls connections=1\n"));
     const QString www = world.nginx.www() + u"/hls/"_s;
     const int total = HlsWorld::segmentCount(u"v1.m3u8"_s);
     const QByteArray v1 = test_env::readFile(www + u"v1.m3u8"_s);
@@ -611,7 +584,7 @@ TEST_F(HlsHeadless, NewSignaturesResumeWhatTheFirstRunSaved)
 
 TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
 {
-    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("video quality=180\n"));
+    writeIni(world.settings("video quality=180\n"));
     const QString id = videoId(25);
     world.service.putVideo(id, world.playlist(), u"Capped"_s, kSeconds);
     QProcess kovinta;
@@ -698,7 +671,7 @@ TEST_F(HlsHeadless, AnswersPastTheirLimitsAreRefused)
         << world.service.requests().join(u'\n').toStdString();
 
     // The same in Russian.
-    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("language=1\n"));
+    writeIni(world.settings("language=1\n"));
     const QString id = videoId(n++);
     world.service.putVideo(id, world.playlist(false, u"rated.m3u8"_s), u"Limited"_s, kSeconds);
     QProcess kovinta;
@@ -882,7 +855,7 @@ private:
 TEST_F(HlsHeadless, AReserveCopyStandsInForAFailedPrimary)
 {
     // One connection: the segments come in order, so which copy served which is known.
-    test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings("hls connections=1\n"));
+    writeIni(world.settings("hls connections=1\n"));
     const QString www = world.nginx.www() + u"/hls/"_s;
     const int total = HlsWorld::segmentCount(u"v1.m3u8"_s);
     // The primary at the fake service: v1's playlist with its first two segments only.

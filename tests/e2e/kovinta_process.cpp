@@ -4,10 +4,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 
 QString KovintaProcess::executable()
 {
     return QStringLiteral(KOVINTA_BINARY_DIR "/bin/kovinta");
+}
+
+QString KovintaProcess::copyInto(const QString& prefix)
+{
+    const QString bin = prefix + QStringLiteral("/bin/");
+    const QString shipped = prefix + QStringLiteral("/share/kovinta/");
+    const bool copied = QDir().mkpath(bin) && QDir().mkpath(shipped) &&
+                        QFile::copy(executable(), bin + QStringLiteral("kovinta")) &&
+                        QFile::copy(QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/languages.lng"),
+                                    shipped + QStringLiteral("languages.lng"));
+    return copied ? bin : QString();
 }
 
 QProcessEnvironment KovintaProcess::environment(const QString& root, bool withDisplay)
@@ -23,6 +35,14 @@ QProcessEnvironment KovintaProcess::environment(const QString& root, bool withDi
     if (withDisplay)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
+}
+
+QString KovintaProcess::waylandPlatformMissingReason()
+{
+    const QString plugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
+    return QFile::exists(plugin) ? QString()
+                                 : QStringLiteral("Qt's wayland platform is not installed (Debian package qt6-wayland)");
 }
 
 bool KovintaProcess::waitUntilCatching(qint64 pid, int signalNumber, int timeoutMs)

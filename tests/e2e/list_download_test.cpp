@@ -3,7 +3,7 @@
 // ffmpeg and served by nginx, every video saved by the real program in turn.
 // All on 127.0.0.1, started and stopped here.
 #include "fake_service.h"
-#include "kovinta_process.h"
+#include "headless_fixture.h"
 #include "local_peers.h"
 #include "qstring_printing.h"
 #include "test_environment.h"
@@ -28,7 +28,7 @@ QString videoId(int n)
     return u"abcdef0123456789"_s + QString::number(n).rightJustified(16, u'0');
 }
 
-class ListHeadless : public ::testing::Test {
+class ListHeadless : public HeadlessTest {
 protected:
     void SetUp() override
     {
@@ -39,17 +39,13 @@ protected:
         ASSERT_TRUE(service.start()) << service.output().toStdString();
         ASSERT_TRUE(nginx.start(dir, 64 * 1024));
         ASSERT_TRUE(peers::makeHls(nginx.www() + u"/hls"_s, kSeconds));
-        root = test_env::freshDir(u"list-headless"_s);
-        saveDir = root + u"/save/"_s;
-        QDir().mkpath(saveDir);
-        const QString config = root + u"/home/.config/kovinta/"_s;
-        test_env::writeFile(config + u"kovinta.ini"_s, "[Service]\napi prefix=" + service.apiPrefix().toUtf8() +
-                                                           "\n[Main]\ntimeout=20\n[Other]\nget name timeout=10\n");
+        makeHome(u"list-headless"_s);
+        writeIni("[Service]\napi prefix=" + service.apiPrefix().toUtf8() +
+                 "\n[Main]\ntimeout=20\n[Other]\nget name timeout=10\n");
         // Video and list links on the fake service's host.
         const QByteArray host = "^\\s*https?://127\\.0\\.0\\.1:" + QByteArray::number(service.port());
-        test_env::writeFile(config + u"regexp.txt"_s,
-                            "exp_rutube_video " + host + "/video/([0-9a-z]{32})/\\s*$\n"
-                            "exp_rutube_list " + host + "/plst/\\d+/?\\s*$\n");
+        writePatterns("exp_rutube_video " + host + "/video/([0-9a-z]{32})/\\s*$\n"
+                      "exp_rutube_list " + host + "/plst/\\d+/?\\s*$\n");
     }
     void TearDown() override
     {
@@ -81,8 +77,7 @@ protected:
     Run download() const
     {
         QProcess kovinta;
-        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
-        kovinta.start(KovintaProcess::executable(), {u"--download"_s, service.url(u"plst/7/"_s), u"--save"_s, saveDir});
+        start(kovinta, {u"--download"_s, service.url(u"plst/7/"_s), u"--save"_s, saveDir});
         EXPECT_TRUE(kovinta.waitForFinished(180000));
         Run run{kovinta.exitCode(), QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n')};
         return run;
@@ -92,8 +87,6 @@ protected:
     peers::PeerDir dir;
     FakeService service;
     peers::Nginx nginx;
-    QString root;
-    QString saveDir;
 };
 
 TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)

@@ -4,6 +4,7 @@
 // XDG_RUNTIME_DIR; links are copied with xclip, descriptors and track pages come
 // from the fake service, the media from nginx through the real wget, all on
 // 127.0.0.1. Skipped, with the reason, where a tool is missing.
+#include "child_process.h"
 #include "kovinta_process.h"
 #include "qstring_printing.h"
 #include "random_bytes.h"
@@ -118,33 +119,18 @@ protected:
         ::chmod(QFile::encodeName(runtimeDir).constData(), 0700);
         // A portable copy: the settings beside the executable make its folder
         // the program folder and the default save folder.
-        folder = root + u"/kovinta/bin/"_s;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QDir().mkpath(root + u"/kovinta/share/kovinta"_s));
-        ASSERT_TRUE(QFile::copy(KovintaProcess::executable(), folder + u"kovinta"_s));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/languages.lng"),
-                                root + u"/kovinta/share/kovinta/languages.lng"_s));
+        folder = KovintaProcess::copyInto(root + u"/kovinta"_s);
+        ASSERT_FALSE(folder.isEmpty());
         test_env::writeFile(folder + u"regexp.txt"_s, world.patternFile());
     }
 
     void TearDown() override
     {
         for (auto& process : started)
-            stopProcess(*process);
+            child_process::stop(*process, 20000);
         started.clear();
         world.stop();
         x.stop();
-    }
-
-    static void stopProcess(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        if (!process.waitForFinished(20000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
     }
 
     // kovinta.ini with `main` as its [Main] settings and the fake service's.

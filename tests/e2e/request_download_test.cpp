@@ -50,11 +50,7 @@ protected:
         writeIni(world.serviceSection() +
                  "[Main]\ntries=1\ntimeout=20\n[Other]\nuser agent=Kovinta-test\nget name timeout=2\n"
                  "[Rtmp]\nrtmpdump flashver=LNX 10,1,102,64\n");
-        open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
-        window->setToolErrorsToStderr(true);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(openExposed());
     }
 
     void TearDown() override
@@ -67,24 +63,12 @@ protected:
     // window is idle again.
     void download(const QString& link, const QString& saveName)
     {
-        logged.clear();
-        window->edt_ads->setText(link);
-        window->edt_savename->setEditText(saveName);
-        QTest::mouseClick(window->btn_download, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil(
-            [this] {
-                return !RunState.http_download_running && !RunState.rtmp_download_running &&
-                       window->btn_download->isEnabled();
-            },
-            120000))
-            << logged.join(u'\n').toStdString();
+        pressDownload(link, saveName);
+        ASSERT_TRUE(waitUntil([this] { return idle(); }, 120000)) << log().toStdString();
         EXPECT_FALSE(window->btn_stop->isEnabled());
     }
 
-    QString log() const { return logged.join(u'\n'); }
-
     ServiceWorld world;
-    QStringList logged;
 };
 
 TEST_F(RequestDownload, EachLinkKindEndsInItsFile)

@@ -4,8 +4,8 @@
 // stream's rate. The stream (made with ffmpeg) is served by nginx, all on
 // 127.0.0.1, started and stopped here. How close the rates keep to the limit
 // is measured by bench/hls/speed_limit.py, not here.
+#include "headless_fixture.h"
 #include "hls_world.h"
-#include "kovinta_process.h"
 #include "local_peers.h"
 #include "test_environment.h"
 
@@ -22,17 +22,15 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kSeconds = HlsWorld::kSeconds;
 const QString kComplete = u"[*] Download complete."_s;
 
-class SpeedLimitHeadless : public ::testing::Test {
+class SpeedLimitHeadless : public HeadlessTest {
 protected:
     void SetUp() override
     {
         if (const QString reason = HlsWorld::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start());
-        root = test_env::freshDir(u"speed-limit"_s);
-        saveDir = root + u"/save/"_s;
-        QDir().mkpath(saveDir);
-        test_env::writeFile(root + u"/home/.config/kovinta/regexp.txt"_s, world.patternFile());
+        makeHome(u"speed-limit"_s);
+        writePatterns(world.patternFile());
     }
     void TearDown() override { world.stop(); }
 
@@ -41,11 +39,10 @@ protected:
     QString download(const QString& id, const QString& playlist, const QByteArray& http,
                      const QByteArray& main = {})
     {
-        test_env::writeFile(root + u"/home/.config/kovinta/kovinta.ini"_s, world.settings(main) + "[Http]\n" + http);
+        writeIni(world.settings(main) + "[Http]\n" + http);
         world.service.putVideo(id, playlist, u"Limited"_s, kSeconds);
         QProcess kovinta;
-        kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
-        kovinta.start(KovintaProcess::executable(), {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
+        start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir});
         EXPECT_TRUE(kovinta.waitForFinished(180000));
         const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
         EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString() << kovinta.readAllStandardError().toStdString();
@@ -57,8 +54,6 @@ protected:
     static QString videoId(int n) { return u"5beed11a17000000"_s + QString::number(n).rightJustified(16, u'0'); }
 
     HlsWorld world;
-    QString root;
-    QString saveDir;
 };
 
 // A limit far below the loopback's speed: every connection is held back and

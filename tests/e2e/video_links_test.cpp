@@ -4,7 +4,7 @@
 // window's Download button and title lookup, and `kovinta --download`. All on
 // 127.0.0.1, started and stopped here.
 #include "hls_world.h"
-#include "kovinta_process.h"
+#include "headless_fixture.h"
 #include "local_peers.h"
 #include "desktop_fixture.h"
 #include "test_environment.h"
@@ -93,15 +93,10 @@ protected:
             GTEST_SKIP() << reason.toStdString();
         test_env::unsetProxyVariables();
         ASSERT_TRUE(world.start()) << world.service.output().toStdString();
-        saveDir = test_env::freshDir(u"save"_s) + u'/';
         test_env::writeFile(programDir + u"regexp.txt"_s, world.patternFile());
         writeIni(world.settings("save subtitles=1\n"));
         queueLinks = true;  // the Download button's requests go through the queue
-        open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
-        window->setToolErrorsToStderr(true);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(openExposed());
     }
 
     void TearDown() override
@@ -112,21 +107,11 @@ protected:
 
     void press(const QString& link, const QString& saveName)
     {
-        logged.clear();
-        window->edt_ads->setText(link);
-        window->edt_savename->setEditText(saveName);
-        QTest::mouseClick(window->btn_download, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil(
-            [this] { return !window->Resolving() && !RunState.http_download_running && window->btn_download->isEnabled(); },
-            120000))
-            << log().toStdString();
+        pressDownload(link, saveName);
+        ASSERT_TRUE(waitUntil([this] { return idle(); }, 120000)) << log().toStdString();
     }
 
-    QString log() const { return logged.join(u'\n'); }
-
     VideoWorld world;
-    QString saveDir;
-    QStringList logged;
 };
 
 // A numeric embed link without a name is saved under the video's own id; a
@@ -223,23 +208,21 @@ TEST_F(VideoLinks, TheTitleLookupAsksForTheVideoTheOptionsName)
 
 // `kovinta --download` with a numeric link: the file under the video's id and
 // its subtitles.
-TEST(VideoLinksHeadless, SavesUnderTheVideosIdWithItsSubtitles)
+class VideoLinksHeadless : public HeadlessTest {};
+
+TEST_F(VideoLinksHeadless, SavesUnderTheVideosIdWithItsSubtitles)
 {
     if (const QString reason = VideoWorld::missingReason(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
     VideoWorld world;
     ASSERT_TRUE(world.start());
-    const QString root = test_env::freshDir(u"video-links-headless"_s);
-    const QString saveDir = root + u"/save/"_s;
-    QDir().mkpath(saveDir);
-    const QString config = root + u"/home/.config/kovinta/"_s;
-    test_env::writeFile(config + u"kovinta.ini"_s, world.settings("save subtitles=1\n"));
-    test_env::writeFile(config + u"regexp.txt"_s, world.patternFile());
+    makeHome(u"video-links-headless"_s);
+    writeIni(world.settings("save subtitles=1\n"));
+    writePatterns(world.patternFile());
     world.putVideo(u"6722881"_s, kVideoId, true);
 
     QProcess kovinta;
-    kovinta.setProcessEnvironment(KovintaProcess::environment(root, false));
-    kovinta.start(KovintaProcess::executable(), {u"--download"_s, world.embedLink(u"6722881"_s), u"--save"_s, saveDir});
+    start(kovinta, {u"--download"_s, world.embedLink(u"6722881"_s), u"--save"_s, saveDir});
     ASSERT_TRUE(kovinta.waitForFinished(120000));
     const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
     EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString() << kovinta.readAllStandardError().toStdString();

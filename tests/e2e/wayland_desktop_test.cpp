@@ -8,6 +8,7 @@
 #include "core/clipboard_offer.h"
 #include "window/clipboard_wayland.h"
 
+#include "child_process.h"
 #include "kovinta_process.h"
 #include "qstring_printing.h"
 #include "service_world.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -174,43 +174,21 @@ TEST(WaylandClipboardWithoutCompositor, NoDisplayMeansNoConnection)
 
 namespace {
 
-QString qtWaylandMissing()
-{
-    const QString plugin =
-        QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqwayland-generic.so"_s;
-    return QFile::exists(plugin) ? QString() : u"Qt's wayland platform is not installed (Debian package qt6-wayland)"_s;
-}
-
 // The program and its folder (portable: the settings beside it) where the
 // session's user may run and write: the build tree may be closed to it. Returns
 // the folder.
 QString copyKovintaInto(const WaylandSession& session)
 {
-    const QString folder = session.scratch() + u"/kovinta/bin/"_s;
-    QDir().mkpath(folder);
-    QDir().mkpath(session.scratch() + u"/kovinta/share/kovinta"_s);
-    EXPECT_TRUE(QFile::copy(KovintaProcess::executable(), folder + u"kovinta"_s));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KOVINTA_BINARY_DIR "/share/kovinta/languages.lng"),
-                            session.scratch() + u"/kovinta/share/kovinta/languages.lng"_s));
+    const QString folder = KovintaProcess::copyInto(session.scratch() + u"/kovinta"_s);
+    EXPECT_FALSE(folder.isEmpty());
     return folder;
-}
-
-void stopProcess(std::unique_ptr<QProcess>& process)
-{
-    if (process && process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(10000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
-    process.reset();
 }
 
 class KovintaOnWayland : public WaylandDesktop {
 protected:
     void SetUp() override
     {
-        for (const QString& reason : {ServiceWorld::missingReason(), qtWaylandMissing()})
+        for (const QString& reason : {ServiceWorld::missingReason(), KovintaProcess::waylandPlatformMissingReason()})
             if (!reason.isEmpty())
                 GTEST_SKIP() << reason.toStdString();
         WaylandDesktop::SetUp();
@@ -224,8 +202,8 @@ protected:
     }
     void TearDown() override
     {
-        stopProcess(kovinta);
-        stopProcess(focus);
+        child_process::stop(kovinta, 10000);
+        child_process::stop(focus, 10000);
         world.stop();
         WaylandDesktop::TearDown();
     }
@@ -316,7 +294,7 @@ TEST_F(KovintaOnWayland, WithTheClipboardSwitchesOffACopyIsNotRead)
 TEST(KovintaTrayOnWayland, StartedWithTrayItsIconIsInSwaybarsTrayAndNoWindowOpens)
 {
     for (const QString& reason : {WaylandSession::missingReason(), WaylandSession::trayMissingReason(),
-                                  qtWaylandMissing()})
+                                  KovintaProcess::waylandPlatformMissingReason()})
         if (!reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
     WaylandSession session;
@@ -361,5 +339,5 @@ TEST(KovintaTrayOnWayland, StartedWithTrayItsIconIsInSwaybarsTrayAndNoWindowOpen
     // Hidden in the tray: no window of its own on screen.
     EXPECT_EQ(session.titles().filter(u"Kovinta"_s), QStringList());
     EXPECT_EQ(kovinta->state(), QProcess::Running);
-    stopProcess(kovinta);
+    child_process::stop(kovinta, 10000);
 }

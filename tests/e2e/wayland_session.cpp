@@ -1,47 +1,20 @@
 #include "wayland_session.h"
 
+#include "child_process.h"
+#include "missing_programs.h"
+#include "unprivileged_user.h"
 #include "wait_until.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <csignal>
-#include <cstdlib>
-
-#include <pwd.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-constexpr const char* kUser = "nobody";
-constexpr const char* kGroup = "nogroup";
-
-bool asRoot()
-{
-    return ::geteuid() == 0;
-}
-
-void stopChild(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();  // SIGTERM to its own process id
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
-}
 
 // Finds the first entry of `dir` whose name starts with `prefix` and is no lock file.
 QString entryStartingWith(const QString& dir, const QString& prefix)
@@ -78,17 +51,11 @@ WaylandSession::~WaylandSession()
 
 QString WaylandSession::missingReason()
 {
-    const struct {
-        const char* program;
-        const char* package;
-    } tools[] = {{"sway", "sway"}, {"swaymsg", "sway"}, {"wl-copy", "wl-clipboard"}, {"setpriv", "util-linux"}};
-    QStringList missing;
-    for (const auto& tool : tools)
-        if (QStandardPaths::findExecutable(QLatin1String(tool.program)).isEmpty())
-            missing << u"%1 (Debian package %2)"_s.arg(QLatin1String(tool.program), QLatin1String(tool.package));
-    if (!missing.isEmpty())
-        return u"not installed: "_s + missing.join(u", "_s);
-    if (asRoot() && !::getpwnam(kUser))
+    if (const QString reason = notInstalledReason(missingPrograms(
+            {{"sway", "sway"}, {"swaymsg", "sway"}, {"wl-copy", "wl-clipboard"}, {"setpriv", "util-linux"}}));
+        !reason.isEmpty())
+        return reason;
+    if (!unprivileged_user::available())
         return u"sway refuses to run as root, and there is no user \"nobody\" to run it as"_s;
     return {};
 }
@@ -103,19 +70,11 @@ QString WaylandSession::trayMissingReason()
 
 bool WaylandSession::start(bool withTray)
 {
-    // Not below the test's private home: that may lie in folders nobody cannot enter.
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kovinta-wayland-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    m_scratch = unprivileged_user::makeScratch(u"kovinta-wayland"_s);
+    if (m_scratch.isEmpty()) {
         m_error = u"no scratch folder"_s;
         return false;
     }
-    m_scratch = QString::fromLocal8Bit(pattern);
-    QFile::setPermissions(m_scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    QDir().mkpath(runtimeDir());
-    QDir().mkpath(m_scratch + u"/home"_s);
-    // The runtime folder as a login sets it up: the user's own, closed to others.
-    QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString config = m_scratch + u"/sway.conf"_s;
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -157,7 +116,7 @@ bool WaylandSession::start(bool withTray)
     });
     if (!up || m_sway->state() == QProcess::NotRunning) {
         m_error = u"sway did not come up: "_s + QString::fromUtf8(m_sway->readAll());
-        stopChild(m_sway);
+        child_process::stop(m_sway, 5000);
         return false;
     }
     return true;
@@ -166,10 +125,10 @@ bool WaylandSession::start(bool withTray)
 void WaylandSession::stop()
 {
     for (auto& copy : m_copies)
-        stopChild(copy);
+        child_process::stop(copy, 5000);
     m_copies.clear();
-    stopChild(m_sway);
-    stopChild(m_busDaemon);
+    child_process::stop(m_sway, 5000);
+    child_process::stop(m_busDaemon, 5000);
     m_bus.clear();
     if (!m_scratch.isEmpty())
         QDir(m_scratch).removeRecursively();
@@ -178,29 +137,12 @@ void WaylandSession::stop()
 
 void WaylandSession::giveToUser(const QString& path) const
 {
-    if (!asRoot())
-        return;
-    const passwd* user = ::getpwnam(kUser);
-    if (!user)
-        return;
-    const auto give = [user](const QString& entry) {
-        if (::lchown(QFile::encodeName(entry).constData(), user->pw_uid, user->pw_gid) != 0)
-            qWarning("cannot hand %s to nobody", qPrintable(entry));
-    };
-    give(path);
-    QDirIterator it(path, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        give(it.next());
+    unprivileged_user::giveTo(path);
 }
 
 QProcessEnvironment WaylandSession::clientEnvironment() const
 {
-    QProcessEnvironment env;
-    env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
-    env.insert(u"HOME"_s, m_scratch + u"/home"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
-    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    QProcessEnvironment env = unprivileged_user::environment(m_scratch);
     if (!m_display.isEmpty())
         env.insert(u"WAYLAND_DISPLAY"_s, m_display);
     if (!m_swaySocket.isEmpty())
@@ -213,28 +155,7 @@ QProcessEnvironment WaylandSession::clientEnvironment() const
 std::unique_ptr<QProcess> WaylandSession::startClient(const QString& program, const QStringList& arguments,
                                                       const QProcessEnvironment& environment) const
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setWorkingDirectory(m_scratch);
-    const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
-    if (asRoot()) {
-        // A change of user clears the parent-death signal: setpriv sets it again.
-        process->start(u"setpriv"_s, QStringList{u"--reuid=%1"_s.arg(QLatin1String(kUser)),
-                                                 u"--regid=%1"_s.arg(QLatin1String(kGroup)), u"--clear-groups"_s,
-                                                 u"--pdeathsig"_s, u"KILL"_s, u"--"_s, program} +
-                                         arguments);
-    } else {
-        process->start(program, arguments);
-    }
-    if (!process->waitForStarted(10000))
-        return nullptr;
-    return process;
+    return unprivileged_user::start(program, arguments, environment, m_scratch);
 }
 
 QProcess* WaylandSession::copy(const QByteArray& text, bool pasteOnce)

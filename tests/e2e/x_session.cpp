@@ -1,32 +1,10 @@
 #include "x_session.h"
 
+#include "child_process.h"
+#include "missing_programs.h"
 #include "wait_until.h"
 
 #include <QDeadlineTimer>
-#include <QStandardPaths>
-
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <unistd.h>
-
-namespace {
-
-void stopChild(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();  // SIGTERM to its own process id
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    process.reset();
-}
-
-}  // namespace
 
 XSession::~XSession()
 {
@@ -35,16 +13,8 @@ XSession::~XSession()
 
 QString XSession::missingReason()
 {
-    const struct {
-        const char* program;
-        const char* package;
-    } tools[] = {{"Xvfb", "xvfb"}, {"trayer", "trayer"}, {"xclip", "xclip"}, {"xdotool", "xdotool"}};
-    QStringList missing;
-    for (const auto& tool : tools)
-        if (QStandardPaths::findExecutable(QLatin1String(tool.program)).isEmpty())
-            missing << QStringLiteral("%1 (Debian package %2)")
-                           .arg(QLatin1String(tool.program), QLatin1String(tool.package));
-    return missing.isEmpty() ? QString() : QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+    return notInstalledReason(
+        missingPrograms({{"Xvfb", "xvfb"}, {"trayer", "trayer"}, {"xclip", "xclip"}, {"xdotool", "xdotool"}}));
 }
 
 std::unique_ptr<QProcess> XSession::startChild(const QString& program, const QStringList& arguments) const
@@ -54,12 +24,7 @@ std::unique_ptr<QProcess> XSession::startChild(const QString& program, const QSt
     if (!m_display.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), m_display);
     process->setProcessEnvironment(env);
-    const pid_t parent = ::getpid();
-    process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
+    child_process::dieWithTest(*process);
     process->start(program, arguments);
     if (!process->waitForStarted(10000))
         return nullptr;
@@ -97,7 +62,7 @@ bool XSession::startServer()
 
 bool XSession::startTrayHost()
 {
-    stopChild(m_trayHost);
+    child_process::stop(m_trayHost, 5000);
     m_trayHost =
         startChild(QStringLiteral("trayer"),
                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
@@ -110,15 +75,15 @@ bool XSession::startTrayHost()
 
 void XSession::stopTrayHost()
 {
-    stopChild(m_clip);
-    stopChild(m_trayHost);
+    child_process::stop(m_clip, 5000);
+    child_process::stop(m_trayHost, 5000);
 }
 
 void XSession::stop()
 {
-    stopChild(m_clip);
-    stopChild(m_trayHost);
-    stopChild(m_server);
+    child_process::stop(m_clip, 5000);
+    child_process::stop(m_trayHost, 5000);
+    child_process::stop(m_server, 5000);
 }
 
 bool XSession::copy(const QString& text)
@@ -140,7 +105,7 @@ bool XSession::copy(const QString& text)
                                                      QStringLiteral("-o")}) == text.trimmed();
             }, 5000);
     }
-    stopChild(previous);
+    child_process::stop(previous, 5000);
     return m_clip != nullptr;
 }
 

@@ -55,7 +55,7 @@ protected:
     {
         open();
         window->m_log->clear();  // what start-up logged
-        window->setLogEcho([this](const QString& line) { logged << line; });
+        collectLog();
         AppSettings.user_agent = u"Agent/1.0"_s;
         AppSettings.tries = 3;
         AppSettings.timeout = 60;
@@ -80,7 +80,6 @@ protected:
     }
 
     QString toolsDir;
-    QStringList logged;
 };
 
 TEST_F(DownloadEngine, WgetRunsWithItsCommandLineMovesTheDisplayAndCompletes)

@@ -53,18 +53,12 @@ protected:
         test_env::unsetProxyVariables();
         ASSERT_TRUE(service.start()) << service.output().toStdString();
         open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
+        collectLog();
         AppSettings.api_prefix = service.apiPrefix();
         AppSettings.get_name_timeout = 1;
     }
 
-    void press(const QString& link)
-    {
-        logged.clear();
-        window->edt_ads->setText(link);
-        window->edt_savename->setEditText(saveDir);
-        QTest::mouseClick(window->btn_download, Qt::LeftButton);
-    }
+    void press(const QString& link) { pressDownload(link, saveDir); }
     bool listDone() const { return !window->Reading_list(); }
 
     QMessageBox* confirmation() const { return window->findChild<QMessageBox*>(u"dlg_list_confirm"_s); }
@@ -78,7 +72,6 @@ protected:
     }
 
     FakeService service;
-    QStringList logged;
 };
 
 TEST_F(ListHandlers, APlaylistOverTwoPagesFillsTheQueueUnderTheVideosTitles)

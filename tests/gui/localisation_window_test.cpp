@@ -150,8 +150,7 @@ TEST_F(WindowLanguages, ShippedFileSwitchesBetweenEnglishAndRussian)
     // English keeps the toolkit's own texts.
     EXPECT_EQ(toolkitCancel(), u"Cancel"_s);
 
-    QStringList logged;
-    window->setLogEcho([&](const QString& line) { logged << line; });
+    collectLog();
     pickLanguage(1);
     EXPECT_EQ(AppSettings.language, 1);
     expectTexts(true);

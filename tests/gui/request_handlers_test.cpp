@@ -54,7 +54,7 @@ protected:
         if (!patterns.isEmpty())
             test_env::writeFile(programDir + u"regexp.txt"_s, patterns);
         open();
-        window->setLogEcho([this](const QString& line) { logged << line; });
+        collectLog();
         AppSettings.wget_binary = writeTool(u"wget"_s, "exit 0");
         AppSettings.rtmpdump_binary = writeTool(u"rtmpdump"_s, "exit 0");
         return *window;
@@ -118,7 +118,6 @@ protected:
     }
 
     QString toolsDir;
-    QStringList logged;
 };
 
 TEST_F(RequestHandlers, LinksOfNoKnownKindChangeNothing)

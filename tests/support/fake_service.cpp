@@ -1,5 +1,6 @@
 #include "fake_service.h"
 
+#include "child_process.h"
 #include "test_environment.h"
 
 #include <QDeadlineTimer>
@@ -9,10 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <csignal>
 
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,12 +51,7 @@ bool FakeService::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
-    const pid_t parent = ::getpid();
-    m_process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-    });
+    child_process::dieWithTest(*m_process);
     m_process->start(pythonPath(), {scriptPath(), QStringLiteral("--root"), m_root, QStringLiteral("--log"), m_log});
     if (!m_process->waitForStarted(30000))
         return false;
@@ -85,13 +78,8 @@ bool FakeService::start()
 
 void FakeService::stop()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
-    if (!m_process->waitForFinished(10000)) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
-        m_process->waitForFinished(10000);
-    }
+    if (m_process)
+        child_process::stop(*m_process, 10000);
 }
 
 QString FakeService::output() const

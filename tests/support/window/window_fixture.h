@@ -7,7 +7,11 @@
 #include "window/main_window.h"
 #include "test_environment.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,41 @@ protected:
     bool queueLinks = false;
     void shutDown() { window.reset(); }
 
+    // Every line the window logs from here on, also into `logged`.
+    void collectLog()
+    {
+        window->setLogEcho([this](const QString& line) { logged << line; });
+    }
+    QString log() const { return logged.join(QLatin1Char('\n')); }
+
+    // The window as the end-to-end tests drive it: open, its log collected, its
+    // tools' error output on the test's standard error, shown and exposed.
+    [[nodiscard]] bool openExposed()
+    {
+        open();
+        collectLog();
+        window->setToolErrorsToStderr(true);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // Types the link and the save name and presses Download, with `logged`
+    // cleared first.
+    void pressDownload(const QString& link, const QString& saveName)
+    {
+        logged.clear();
+        window->edt_ads->setText(link);
+        window->edt_savename->setEditText(saveName);
+        QTest::mouseClick(window->btn_download, Qt::LeftButton);
+    }
+
+    // Nothing is being resolved or downloaded and Download can be pressed.
+    bool idle() const
+    {
+        return !window->Resolving() && !RunState.http_download_running && !RunState.rtmp_download_running &&
+               window->btn_download->isEnabled();
+    }
+
     template <typename T>
     T* control(const char* name) const
     {
@@ -64,4 +103,5 @@ protected:
     QString programDir;
     QString saveDir;
     std::unique_ptr<Tfrm_main> window;
+    QStringList logged;
 };

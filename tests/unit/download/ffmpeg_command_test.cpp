@@ -1,7 +1,8 @@
 #include "download/ffmpeg_command.h"
 
-#include "download/command_line.h"
 #include "settings/app_settings.h"
+
+#include "command_line_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "download/hls_playlist.h"
 #include "download/variant_copies.h"
 
-#include "download/command_line.h"
 #include "download/hls_remux_command.h"
+
+#include "command_line_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // What a tool really gets: each builder's command started through ProcessRunner
 // with a stand-in that writes down its argv, for titles and paths holding
 // quotes, blanks, backslashes, line breaks, shell characters and Cyrillic.
-#include "download/command_line.h"
 #include "download/ffmpeg_command.h"
 #include "download/hls_remux_command.h"
 #include "download/process_runner.h"
 #include "download/rtmpdump_command.h"
 #include "download/wget_command.h"
 #include "settings/app_settings.h"
+#include "command_line_split.h"
 #include "test_environment.h"
 #include "wait_until.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 // A tool's command is shown as one line (tool_command.h), each value in double
@@ -14,9 +13,3 @@
 // run of backslashes is doubled where it stands before a double quote or at the
 // end; other backslashes stay single.
 QString quoteArgument(QStringView value);
-
-// The inverse: splits a command line into its arguments. Blanks and tabs outside
-// quotes separate arguments; 2n backslashes before a quote give n and the quote
-// opens or closes quoting, 2n+1 give n and a literal quote; "" inside quotes is a
-// literal quote. The program name follows the same rule as the arguments.
-QStringList splitCommandLine(QStringView commandLine);

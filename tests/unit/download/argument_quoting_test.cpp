@@ -1,9 +1,10 @@
-#include "download/command_line.h"
+#include "download/argument_quoting.h"
+
+#include "command_line_split.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <vector>
 
 namespace {
 
@@ -12,7 +13,7 @@ struct QuoteCase {
     const char16_t* quoted;
 };
 
-TEST(CommandLineQuoting, EscapesQuotesAndTheBackslashesThatTouchThem)
+TEST(ArgumentQuoting, EscapesQuotesAndTheBackslashesThatTouchThem)
 {
     const QuoteCase cases[] = {
         {u"", uR"("")"},
@@ -28,36 +29,6 @@ TEST(CommandLineQuoting, EscapesQuotesAndTheBackslashesThatTouchThem)
     for (const QuoteCase& c : cases) {
         const QString value = QString::fromUtf16(c.value);
         EXPECT_EQ(quoteArgument(value), QString::fromUtf16(c.quoted)) << value.toStdString();
-    }
-}
-
-struct SplitCase {
-    const char16_t* line;
-    std::vector<const char16_t*> argv;
-};
-
-TEST(CommandLineSplitting, FollowsTheWindowsArgumentRule)
-{
-    // The rule's classic examples, plus blanks and empty arguments.
-    const SplitCase cases[] = {
-        {uR"("abc" d e)", {u"abc", u"d", u"e"}},
-        {uR"(a\\\b d"e f"g h)", {uR"(a\\\b)", u"de fg", u"h"}},
-        {uR"(a\\\"b c d)", {uR"(a\"b)", u"c", u"d"}},
-        {uR"(a\\\\"b c" d e)", {uR"(a\\b c)", u"d", u"e"}},
-        {uR"(a"b"" c d)", {uR"(ab" c d)"}},
-        {u"  \t lead  trail \t ", {u"lead", u"trail"}},
-        {uR"("" x "")", {u"", u"x", u""}},
-        {uR"(-e http_proxy="http://h:1")", {u"-e", u"http_proxy=http://h:1"}},
-        {uR"("unterminated arg)", {u"unterminated arg"}},
-        {u"", {}},
-        {u"   ", {}},
-    };
-    for (const SplitCase& c : cases) {
-        QStringList expected;
-        for (const char16_t* arg : c.argv)
-            expected << QString::fromUtf16(arg);
-        EXPECT_EQ(splitCommandLine(QString::fromUtf16(c.line)), expected)
-            << QString::fromUtf16(c.line).toStdString();
     }
 }
 
@@ -106,7 +77,7 @@ QString randomValue(std::mt19937& rng)
     return value;
 }
 
-TEST(CommandLineRoundTrip, SplittingAQuotedValueGivesTheValueBack)
+TEST(ArgumentQuotingRoundTrip, SplittingAQuotedValueGivesTheValueBack)
 {
     std::mt19937 rng(20240611);
     QStringList values = handPickedValues();
@@ -118,7 +89,7 @@ TEST(CommandLineRoundTrip, SplittingAQuotedValueGivesTheValueBack)
             << "value: " << value.toStdString() << "\nquoted: " << quoteArgument(value).toStdString();
 }
 
-TEST(CommandLineRoundTrip, SeveralQuotedValuesJoinedByOneBlankSplitBackIntoThem)
+TEST(ArgumentQuotingRoundTrip, SeveralQuotedValuesJoinedByOneBlankSplitBackIntoThem)
 {
     std::mt19937 rng(7);
     const QStringList picked = handPickedValues();

@@ -1,16 +1,18 @@
-// The command line split back into argv, over any text: values quoted and
-// joined come back as the same values, and what a split gives, quoted again,
-// splits the same way. Built as a libFuzzer target with Clang (KOVINTA_FUZZ)
-// and replayed over the stored corpus as an ordinary test.
+// The quoting of a tool's arguments over any text, read back by the tests'
+// split of a command line: values quoted and joined come back as the same
+// values, and what a split gives, quoted again, splits the same way. Built as
+// a libFuzzer target with Clang (KOVINTA_FUZZ) and replayed over the stored
+// corpus as an ordinary test.
 
-#include "download/command_line.h"
+#include "download/argument_quoting.h"
+#include "command_line_split.h"
 #include "fuzz_support.h"
 
 #include <QStringList>
 
 namespace {
 
-constexpr char kTarget[] = "command line";
+constexpr char kTarget[] = "argument quoting";
 
 QString quotedLine(const QStringList& values)
 {
