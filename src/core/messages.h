@@ -83,6 +83,9 @@ enum class Msg {
     NameQueueBottom,
     NameQueueAdd,
     NameQueueCopy,
+    NameQueuePause,
+    NameQueueStart,
+    NameQueuePauseNow,
     // HLS segments fetched by the program itself.
     HlsSegments,           // %1 = the count, %2 = the length h:mm:ss, %3 = parallel connections
     HlsResuming,           // %1 = segments already saved, %2 = all segments
@@ -145,6 +148,11 @@ enum class Msg {
     QueueLinksAddedNotLinks,  // ... and %3 = the lines that were no links
     QueueLinesMore,        // %1 = the lines shown, %2 = how many more there were
     QueueLinksCopied,      // %1 = how many links
+    QueuePauseCaption,     // the button's caption while the queue runs
+    QueueStartCaption,     // ... while it is paused
+    QueuePaused,
+    QueueStarted,
+    QueueIsPaused,         // at start-up: the queue was paused when the program ended
     // Lists of videos.
     ListReading,           // %1 = the list's name, else its link
     ListFound,             // %1 = how many videos

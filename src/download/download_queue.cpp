@@ -14,6 +14,7 @@ namespace {
 constexpr QByteArrayView kHeader("kovinta queue 2");
 // Before the entries kept their settings.
 constexpr QByteArrayView kHeaderVersion1("kovinta queue 1");
+constexpr QByteArrayView kPausedLine("paused");
 constexpr QByteArrayView kHeaderStem("kovinta queue ");
 
 // "kovinta queue N", N a plain decimal number above 2.
@@ -103,9 +104,11 @@ QString queueStateName(QueueState state)
     return {};
 }
 
-QByteArray formatQueue(const QList<QueueEntry>& entries)
+QByteArray formatQueue(const QList<QueueEntry>& entries, bool paused)
 {
     QByteArray text = kHeader.toByteArray() + '\n';
+    if (paused)
+        text += kPausedLine.toByteArray() + '\n';
     for (const QueueEntry& entry : entries) {
         QStringList fields{queueStateName(entry.state), escaped(entry.link), escaped(entry.file),
                            escaped(entry.message)};
@@ -129,6 +132,10 @@ ParsedQueue parseQueue(const QByteArray& text)
     if (isNewerHeader(header)) {
         parsed.newerFormat = true;
         return parsed;
+    }
+    if (header == kHeader && !lines.isEmpty() && lines.first() == kPausedLine) {
+        parsed.paused = true;
+        lines.removeFirst();
     }
     for (const QByteArray& line : std::as_const(lines)) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
@@ -272,6 +279,16 @@ void DownloadQueue::setState(quint64 id, QueueState state, const QString& messag
         m_entries[i].interrupted = false;
 }
 
+void DownloadQueue::requeueInterrupted(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_entries[i].state = QueueState::Waiting;
+    m_entries[i].message.clear();
+    m_entries[i].interrupted = true;
+}
+
 void DownloadQueue::setFile(quint64 id, const QString& file)
 {
     const qsizetype i = indexOf(id);
@@ -303,6 +320,7 @@ LoadedQueue loadQueueFile(const QString& path)
     }
     removeStaleTemporaryFiles(path);
     loaded.entries = parsed.entries;
+    loaded.paused = parsed.paused;
     if (parsed.damaged()) {
         loaded.setAside = renameToFreeName(path, path + QStringLiteral(".damaged"));
         if (loaded.setAside.isEmpty()) {
@@ -313,7 +331,7 @@ LoadedQueue loadQueueFile(const QString& path)
     return loaded;
 }
 
-QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries)
+QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries, bool paused)
 {
-    return writeWholeFile(path, formatQueue(entries));
+    return writeWholeFile(path, formatQueue(entries, paused));
 }

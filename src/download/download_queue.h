@@ -35,16 +35,18 @@ QString queueStateName(QueueState state);
 // state, link, file, message and the settings it was queued with
 // (formatQueuedSettings; left out for an entry without them) separated by
 // tabs; a tab, a line break, a carriage return or a backslash inside a field
-// is written \t, \n, \r or \\. Files of version 1 (no settings) are read too.
-QByteArray formatQueue(const QList<QueueEntry>& entries);
+// is written \t, \n, \r or \\. A paused queue has a line "paused" right after
+// the first. Files of version 1 (no settings, never paused) are read too.
+QByteArray formatQueue(const QList<QueueEntry>& entries, bool paused = false);
 
 struct ParsedQueue {
     QList<QueueEntry> entries;  // every line that could be read
     int damagedLines = 0;       // lines that could not
     bool knownHeader = true;    // the first line is this program's
-    // The first line is "kovinta queue N" with N above this program's 1: a
+    // The first line is "kovinta queue N" with N above this program's 2: a
     // newer program's file, not a damaged one (its entries are not read).
     bool newerFormat = false;
+    bool paused = false;  // no entry starts until the user starts the queue
     bool damaged() const { return !newerFormat && (damagedLines > 0 || !knownHeader); }
 };
 // Reads a queue file's text. An entry that was resolving or downloading comes
@@ -75,6 +77,9 @@ public:
     bool moveToBottom(const QList<quint64>& ids) { return move(ids, m_entries.size()); }
     // A failed or cancelled entry waits again.
     bool retry(quint64 id);
+    // An entry stopped on its way waits again to go on from what it saved,
+    // as one cut off when the program ended does.
+    void requeueInterrupted(quint64 id);
     // Removes every entry that is done; failed and cancelled ones stay for retry.
     void clearDone();
     void setState(quint64 id, QueueState state, const QString& message = {});
@@ -94,6 +99,7 @@ struct LoadedQueue {
     // a newer format, or it is damaged and could not be set aside (`failure`).
     bool leftAlone = false;
     bool newerFormat = false;
+    bool paused = false;
     QString failure;
 };
 // Reads the queue file at `path` (none: an empty queue). A damaged file is
@@ -104,4 +110,4 @@ struct LoadedQueue {
 LoadedQueue loadQueueFile(const QString& path);
 // Writes the queue file whole or not at all (core/whole_file.h). Returns why
 // it could not be written (the old file then is as it was); empty when written.
-QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries);
+QString saveQueueFile(const QString& path, const QList<QueueEntry>& entries, bool paused = false);

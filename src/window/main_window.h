@@ -177,6 +177,8 @@ public:
     void doscomStartFailed(const QString& CommandLine);
     // Stops the tool (its end is reported later) and returns the window to idle.
     void Stop_download();
+    // The same; a list being read goes on unless `stopList`.
+    void Stop_run(bool stopList);
     void Set_busy_buttons(bool busy);
     void btn_stopClick();
     void Set_panel_text(const QString& text, int index);  // 1 middle, 2 right; 0 does nothing
@@ -274,6 +276,13 @@ public:
     void Add_links_text(const QString& text);
     // The selected entries' links, one a line in the table's order, to the clipboard.
     void btn_queue_copyClick();
+    // Pause queue / Start queue: paused, the entry under way finishes and no
+    // other starts until the queue is started again, also after a restart.
+    void btn_queue_pauseClick();
+    // Pauses the queue and stops the entry under way, which keeps what it
+    // saved and goes on from there when the queue starts again.
+    void btn_queue_pause_nowClick();
+    bool Queue_paused() const { return m_queuePaused; }
 
 private:
     void Connect_queue_handlers();
@@ -315,6 +324,10 @@ private:
     DownloadQueue m_queue;
     quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
+    bool m_queuePaused = false;   // kept in queue.txt: nothing starts until Start queue
+    bool m_queuePausingNow = false;  // the entry under way was stopped by Pause now
+    void Set_queue_paused(bool paused);
+    void Show_queue_paused();  // the button's caption and name
     QString m_lastLogLine;        // the last line logged, for a failed entry's message
     // False when queue.txt is left alone in this run (a newer program's, or
     // damaged and not set aside): the queue works but nothing writes the file.
@@ -511,6 +524,8 @@ public:
     QPushButton* btn_queue_bottom = nullptr;
     QPushButton* btn_queue_add = nullptr;
     QPushButton* btn_queue_copy = nullptr;
+    QPushButton* btn_queue_pause = nullptr;
+    QPushButton* btn_queue_pause_now = nullptr;
     QSplitter* spl_hor = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QStatusBar* advbar = nullptr;

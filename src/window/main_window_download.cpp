@@ -116,9 +116,14 @@ void Tfrm_main::doscomStartFailed(const QString& CommandLine)
 
 void Tfrm_main::Stop_download()
 {
+    Stop_run(true);
+}
+
+void Tfrm_main::Stop_run(bool stopList)
+{
     try {
         // The tool's end is reported once it has gone; a resolution ends here.
-        const bool listStopped = Stop_list();
+        const bool listStopped = stopList && Stop_list();
         m_stopping = true;
         const bool stopped = engine->stop() || listStopped;
         m_stopping = false;

@@ -402,7 +402,6 @@ void Tfrm_main::Create_controls()
                                                   {QueueColumn::Speed, 11}, {QueueColumn::TimeLeft, 9}};
     for (const auto& [column, chars] : widths)
         tbl_queue->setColumnWidth(int(column), chars * em);
-    queueLayout->addWidget(tbl_queue, 1);
     // Rows are dragged within the table to reorder the queue.
     tbl_queue->setDragEnabled(true);
     tbl_queue->setAcceptDrops(true);
@@ -425,12 +424,16 @@ void Tfrm_main::Create_controls()
     btn_queue_folder = named<QPushButton>("btn_queue_folder", QStringLiteral("Open folder"), ts_queue);
     btn_queue_add = named<QPushButton>("btn_queue_add", QStringLiteral("Add links..."), ts_queue);
     btn_queue_copy = named<QPushButton>("btn_queue_copy", QStringLiteral("Copy links"), ts_queue);
+    // Its caption says what it does next: pause, or start again.
+    btn_queue_pause = named<QPushButton>("btn_queue_pause", QStringLiteral("Pause queue"), ts_queue);
+    btn_queue_pause_now = named<QPushButton>("btn_queue_pause_now", QStringLiteral("Pause now"), ts_queue);
     QPushButton* const buttonGrid[][2] = {{btn_queue_up, btn_queue_top},
                                           {btn_queue_down, btn_queue_bottom},
                                           {btn_queue_remove, btn_queue_retry},
                                           {btn_queue_clear, btn_queue_folder},
-                                          {btn_queue_add, btn_queue_copy}};
-    for (int row = 0; row < 5; ++row) {
+                                          {btn_queue_add, btn_queue_copy},
+                                          {btn_queue_pause, btn_queue_pause_now}};
+    for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 2; ++column)
             queueButtonGrid->addWidget(buttonGrid[row][column], row, column);
     }

@@ -27,6 +27,8 @@ void Tfrm_main::Connect_queue_handlers()
     connect(btn_queue_clear, &QPushButton::clicked, this, &Tfrm_main::btn_queue_clearClick);
     connect(btn_queue_folder, &QPushButton::clicked, this, &Tfrm_main::btn_queue_folderClick);
     connect(tbl_queue, &QAbstractItemView::doubleClicked, this, &Tfrm_main::tbl_queueDoubleClicked);
+    connect(btn_queue_pause, &QPushButton::clicked, this, &Tfrm_main::btn_queue_pauseClick);
+    connect(btn_queue_pause_now, &QPushButton::clicked, this, &Tfrm_main::btn_queue_pause_nowClick);
     connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
     // The entry's file, once its request has settled it: a restart after a
     // crash goes on in this file.
@@ -81,7 +83,11 @@ void Tfrm_main::Load_queue()
     else if (loaded.leftAlone)
         Log(Text(Msg::QueueFileNotSetAside).arg(Queue_file(), loaded.failure));
     m_queue.setEntries(loaded.entries);
+    m_queuePaused = loaded.paused;
     Show_queue();
+    Show_queue_paused();
+    if (m_queuePaused)
+        Log(Msg::QueueIsPaused);
     // What waited, and what was under way when the program ended, goes on.
     if (m_queue.nextWaiting() != 0)
         QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
@@ -90,10 +96,10 @@ void Tfrm_main::Load_queue()
 void Tfrm_main::Save_queue()
 {
     // Nothing to keep and no file yet: the program folder is not made for it.
-    if (!m_queueFileKept || (m_queue.count() == 0 && !QFileInfo::exists(Queue_file())))
+    if (!m_queueFileKept || (m_queue.count() == 0 && !m_queuePaused && !QFileInfo::exists(Queue_file())))
         return;
     m_options.folder.ensureExists();  // a folder that cannot be made fails the write, with its reason
-    const QString failure = saveQueueFile(Queue_file(), m_queue.entries());
+    const QString failure = saveQueueFile(Queue_file(), m_queue.entries(), m_queuePaused);
     // Said once for a cause (a full disk fails every change alike); the next
     // change writes the whole queue again.
     if (!failure.isEmpty() && failure != m_queueWriteFailure)
@@ -149,7 +155,7 @@ void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, b
         return;
     }
     // Said when it waits: behind a download, or behind entries still to run.
-    const bool waits = Download_busy() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0;
+    const bool waits = Download_busy() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0 || m_queuePaused;
     const quint64 id = Queue_link(link, save_name);
     if (wait_for_title && Entry_title_pending(id))
         m_queueTitleWaits.insert(id);
@@ -281,7 +287,7 @@ void Tfrm_main::Stop_queue_lookups()
 
 void Tfrm_main::Start_queue()
 {
-    if (m_queueCurrent != 0 || Download_busy() || m_queueHalted)
+    if (m_queueCurrent != 0 || Download_busy() || m_queueHalted || m_queuePaused)
         return;
     const quint64 id = m_queue.nextWaiting();
     // An entry that waited for its auto-download starts once its title is in
@@ -323,8 +329,14 @@ void Tfrm_main::Queue_entry_ended(QueueState state)
 {
     const quint64 id = m_queueCurrent;
     m_queueCurrent = 0;
-    m_queue.setState(id, state, state == QueueState::Failed ? m_lastLogLine : QString());
-    if (state == QueueState::Cancelled)
+    // Stopped by Pause now: it waits again, to go on from what it saved.
+    const bool paused = m_queuePausingNow && state == QueueState::Cancelled;
+    m_queuePausingNow = false;
+    if (paused)
+        m_queue.requeueInterrupted(id);
+    else
+        m_queue.setState(id, state, state == QueueState::Failed ? m_lastLogLine : QString());
+    if (state == QueueState::Cancelled && !paused)
         m_queueHalted = true;  // Stop stops the queue with its entry
     Save_queue();
     Show_queue();

@@ -47,9 +47,11 @@ void Tfrm_main::Name_queue_controls()
         {btn_queue_clear, Msg::NameQueueClear},   {btn_queue_folder, Msg::NameQueueFolder},
         {btn_queue_top, Msg::NameQueueTop},       {btn_queue_bottom, Msg::NameQueueBottom},
         {btn_queue_add, Msg::NameQueueAdd},       {btn_queue_copy, Msg::NameQueueCopy},
+        {btn_queue_pause_now, Msg::NameQueuePauseNow},
     };
     for (const auto& [button, name] : buttons)
         button->setAccessibleName(Text(name));
+    Show_queue_paused();
 }
 
 quint64 Tfrm_main::Selected_queue_entry() const

@@ -753,6 +753,69 @@ TEST_F(QueueHandlers, AnEntryRunsWithTheSettingsItWasQueuedWithAcrossStarts)
     EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains(" tries=5\n"));
 }
 
+// Paused, the queue lets the entry under way finish and starts no other, also
+// after a restart, until it is started again.
+TEST_F(QueueHandlers, PauseLetsTheRunningEntryFinishAndHoldsTheRestAcrossStarts)
+{
+    openWindow();
+    slowWget("0.3");
+    press(link(1), saveDir + u"one"_s);
+    press(link(2), saveDir + u"two"_s);
+    QTest::mouseClick(window->btn_queue_pause, Qt::LeftButton);
+    EXPECT_TRUE(window->Queue_paused());
+    EXPECT_EQ(window->btn_queue_pause->text(), u"Start queue"_s);
+    EXPECT_EQ(logged.last(), u"[*] The queue is paused: no new download starts until Start queue."_s);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
+    QTest::qWait(100);  // the queue's next turn, had it one
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"waiting"_s}));
+    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).startsWith("kovinta queue 2\npaused\n"));
+    // A link asked for now waits too.
+    press(link(3), saveDir + u"three"_s);
+    EXPECT_EQ(logged.last(), u"[*] Added to the queue: "_s + link(3));
+    shutDown();
+
+    openWindow();
+    slowWget("0");
+    EXPECT_TRUE(window->Queue_paused());
+    EXPECT_EQ(window->btn_queue_pause->text(), u"Start queue"_s);
+    EXPECT_TRUE(window->m_log->toPlainText().contains(u"[*] The queue is paused; Start queue goes on with it."_s));
+    QTest::qWait(100);
+    EXPECT_EQ(states(), (QStringList{u"done"_s, u"waiting"_s, u"waiting"_s}));
+
+    QTest::mouseClick(window->btn_queue_pause, Qt::LeftButton);
+    EXPECT_FALSE(window->Queue_paused());
+    EXPECT_EQ(window->btn_queue_pause->text(), u"Pause queue"_s);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList(3, u"done"_s); }));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
+    EXPECT_FALSE(test_env::readFile(programDir + u"queue.txt"_s).contains("paused"));
+}
+
+// Pause now stops the entry under way; it keeps its partial, waits, and goes
+// on from it (wget -c) when the queue starts again.
+TEST_F(QueueHandlers, PauseNowStopsTheRunningEntryWhichGoesOnFromItsPartial)
+{
+    openWindow();
+    AppSettings.wget_binary = writeTool(
+        u"wget"_s, "c=0; for a; do [ \"$a\" = -c ] && c=1; done\n"
+                   "while [ $# -gt 0 ]; do [ \"$1\" = -O ] && o=$2; shift; done\n"
+                   "if [ $c = 1 ]; then echo rest >> \"$o\"; exit 0; fi\n"
+                   "echo half > \"$o\"\nexec sleep 600");
+    const QString partial = saveDir + u"one.flv.part"_s;
+    press(link(1), saveDir + u"one"_s);
+    ASSERT_TRUE(waitUntil([&] { return test_env::readFile(partial) == "half\n"; }));
+    QTest::mouseClick(window->btn_queue_pause_now, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !window->Download_busy() && states() == QStringList{u"waiting"_s}; }));
+    EXPECT_TRUE(window->Queue_paused());
+    EXPECT_EQ(test_env::readFile(partial), "half\n");
+    EXPECT_FALSE(QFile::exists(saveDir + u"one.flv"_s));
+
+    QTest::mouseClick(window->btn_queue_pause, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s}; }));
+    EXPECT_TRUE(toolArguments(AppSettings.wget_binary).contains(u"-c"_s));
+    EXPECT_EQ(test_env::readFile(saveDir + u"one.flv"_s), "half\nrest\n");
+    EXPECT_FALSE(QFile::exists(saveDir + u"one (2).flv"_s));
+}
+
 // The table: each entry's name (its file's, else its link), its state in
 // words, the running one's gauge and amounts, and its link in a column and as
 // the name's tooltip; in either language.

@@ -45,6 +45,45 @@ TEST(QueueFile, EntriesComeBackAsTheyWereWritten)
     EXPECT_EQ(parsed.entries, entries);
 }
 
+// A paused queue says so right after its first line, and only there.
+TEST(QueueFile, APausedQueueStaysPaused)
+{
+    const QList<QueueEntry> one{entry(u"http://h/a"_s, u"/tmp/a.flv"_s)};
+    const QByteArray text = formatQueue(one, true);
+    EXPECT_TRUE(text.startsWith("kovinta queue 2\npaused\n")) << text.toStdString();
+    const ParsedQueue paused = parseQueue(text);
+    EXPECT_TRUE(paused.paused);
+    EXPECT_FALSE(paused.damaged());
+    EXPECT_EQ(paused.entries, one);
+    EXPECT_FALSE(parseQueue(formatQueue(one)).paused);
+    EXPECT_TRUE(parseQueue("kovinta queue 2\npaused\n").paused);  // empty and paused
+
+    for (const QByteArray& elsewhere : {QByteArray("kovinta queue 2\nwaiting\thttp://h/a\t/tmp/a\t\npaused\n"),
+                                        QByteArray("kovinta queue 1\npaused\n")}) {
+        const ParsedQueue parsed = parseQueue(elsewhere);
+        EXPECT_FALSE(parsed.paused) << elsewhere.constData();
+        EXPECT_TRUE(parsed.damaged()) << elsewhere.constData();
+    }
+
+    const QString folder = test_env::freshDir(u"queue"_s);
+    ASSERT_EQ(saveQueueFile(folder + u"/queue.txt"_s, one, true), QString());
+    const LoadedQueue loaded = loadQueueFile(folder + u"/queue.txt"_s);
+    EXPECT_TRUE(loaded.paused);
+    EXPECT_EQ(loaded.entries, one);
+}
+
+// An entry stopped by a pause waits again, interrupted, to go on from its partial.
+TEST(DownloadQueue, AnEntryStoppedOnItsWayWaitsAgainInterrupted)
+{
+    DownloadQueue queue;
+    const quint64 id = queue.add(entry(u"http://h/a"_s, u"/t/a"_s), {});
+    queue.setState(id, QueueState::Downloading);
+    queue.requeueInterrupted(id);
+    EXPECT_EQ(queue.find(id)->state, QueueState::Waiting);
+    EXPECT_TRUE(queue.find(id)->interrupted);
+    EXPECT_EQ(queue.nextWaiting(), id);
+}
+
 // A download under way when the program ended waits again, marked interrupted.
 TEST(QueueFile, WhatWasUnderWayWaitsAgainInterrupted)
 {
