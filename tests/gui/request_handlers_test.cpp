@@ -786,7 +786,7 @@ TEST_F(QueueHandlers, PauseLetsTheRunningEntryFinishAndHoldsTheRestAcrossStarts)
     EXPECT_FALSE(window->Queue_paused());
     EXPECT_EQ(window->btn_queue_pause->text(), u"Pause queue"_s);
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList(3, u"done"_s); }));
-    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
     EXPECT_FALSE(test_env::readFile(programDir + u"queue.txt"_s).contains("paused"));
 }
 
