@@ -86,6 +86,8 @@ enum class Msg {
     NameQueuePause,
     NameQueueStart,
     NameQueuePauseNow,
+    NameQueueStop,
+    NameQueueParallel,     // the spin box beside "Queue"
     // HLS segments fetched by the program itself.
     HlsSegments,           // %1 = the count, %2 = the length h:mm:ss, %3 = parallel connections
     HlsResuming,           // %1 = segments already saved, %2 = all segments
@@ -153,6 +155,7 @@ enum class Msg {
     QueuePaused,
     QueueStarted,
     QueueIsPaused,         // at start-up: the queue was paused when the program ended
+    QueueRunsTotal,        // the status bar while several run: %1 = how many, %2 = their average percent
     // Lists of videos.
     ListReading,           // %1 = the list's name, else its link
     ListFound,             // %1 = how many videos

@@ -25,6 +25,7 @@ struct TAppSettings {
     std::uint8_t tries = 0;
     std::uint8_t hls_connections = 4;  // parallel segment transfers of an HLS download, 1..16
     bool queue_links = true;  // links requested while a download runs wait in the queue
+    std::uint8_t queue_parallel = 1;  // queue entries downloading at once, 1..4
     // The HLS variant saved: 0 the best, else the tallest no taller than this
     // many lines (the shortest when none is that low).
     std::uint16_t video_quality = 0;

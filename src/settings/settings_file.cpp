@@ -268,6 +268,7 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.auto_name_detection = r.readSwitch(kMain, "auto name detection", false);
     settings.auto_start_downloading = r.readSwitch(kMain, "auto start downloading", false);
     settings.queue_links = r.readSwitch(kMain, "queue links", true);
+    settings.queue_parallel = std::clamp<std::uint8_t>(r.readNumber<std::uint8_t>(kMain, "queue parallel", 1), 1, 4);
     settings.save_subtitles = r.readSwitch(kMain, "save subtitles", false);
     settings.timeout = r.readNumber<std::uint8_t>(kMain, "timeout", 60);
     settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
@@ -337,6 +338,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeNumber(ini, kMain, "timeout", settings.timeout);
     writeNumber(ini, kMain, "tries", settings.tries);
     writeNumber(ini, kMain, "hls connections", settings.hls_connections);
+    writeNumber(ini, kMain, "queue parallel", settings.queue_parallel);
     writeNumber(ini, kMain, "video quality", settings.video_quality);
     writeSwitch(ini, kProxy, "proxy type", settings.proxy_type);
     writeSwitch(ini, kHttp, "wget limit speed", settings.wget_limit_speed);

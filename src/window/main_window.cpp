@@ -222,7 +222,7 @@ bool Tfrm_main::FormCloseQuery()
 
 bool Tfrm_main::Work_under_way() const
 {
-    return Download_busy() || Reading_list() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0;
+    return Download_busy() || Reading_list() || !m_queueRuns.empty() || m_queue.nextWaiting() != 0;
 }
 
 void Tfrm_main::Ask_quit_while_busy()
@@ -291,6 +291,7 @@ void Tfrm_main::FormDestroy()
     Stop_autoname();
     Stop_title_lookup();
     Stop_queue_lookups();
+    Drop_queue_engines();
     Save_all_settings();
     OutputMatcher.reset();
     ClipboardMatcher.reset();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
@@ -198,6 +199,7 @@ private:
     void Connect_download_handlers();
     void Show_running(double durationSeconds);
     void Show_progress(const ProgressUpdate& update);
+    void Show_idle();  // the status bar, gauge, tray and buttons of no download
     void Download_ended(DownloadOutcome outcome);
     void Connect_log_pane_handlers();
     bool m_stopping = false;  // Stop_download is stopping the engine
@@ -252,7 +254,8 @@ public:
     // name detection on and a save name without a file name, the entry's own
     // title lookup names its file while it waits.
     quint64 Queue_link(const QString& link, const QString& save_name);
-    // Starts the first waiting entry when nothing runs.
+    // Starts waiting entries, first to last, while fewer than "queue
+    // parallel" downloads run (the window's own download counts).
     void Start_queue();
     const DownloadQueue& downloadQueue() const { return m_queue; }
     QString Queue_file() const;
@@ -283,6 +286,11 @@ public:
     // saved and goes on from there when the queue starts again.
     void btn_queue_pause_nowClick();
     bool Queue_paused() const { return m_queuePaused; }
+    // Stops the selected entries under way (main_window_queue_runs.cpp); they
+    // end cancelled and the queue goes on with the next.
+    void btn_queue_stopClick();
+    // How many downloads run: the queue's entries and the window's own one.
+    int Downloads_under_way() const;
 
 private:
     void Connect_queue_handlers();
@@ -296,15 +304,55 @@ private:
     void Save_queue();
     // The Queue page (main_window_queue_view.cpp).
     void Show_queue();
-    void Show_running_queue_entry();  // scrolled into sight
-    void Show_queue_progress(const ProgressUpdate& update);  // the running entry's row only
+    void Show_running_queue_entry(quint64 id);  // scrolled into sight
+    // An engine's report: its entry's row only, and the status bar's total.
+    void Show_queue_progress(const DownloadEngine* runEngine, const ProgressUpdate& update);
     void Name_queue_controls();
     quint64 Selected_queue_entry() const;      // the current row's, when selected
     QList<quint64> Selected_queue_entries() const;  // top to bottom
     void tbl_queueDoubleClicked(const QModelIndex& index);
     QueueTableModel* m_queueModel = nullptr;
-    // The running entry ended: `state` and its message, then the next one.
-    void Queue_entry_ended(QueueState state);
+    // An entry under way ended: `state` and its message, then the next one.
+    void Queue_entry_ended(quint64 id, QueueState state);
+    // Starts entry `id` on the window's engine when that one is free, else on
+    // an engine of its own.
+    void Start_queue_entry(quint64 id);
+    // An entry under way (main_window_queue_runs.cpp): the engine it runs on
+    // (the window's `engine`, or one made for it while that one is busy) and
+    // what only this run knows.
+    struct QueueRun {
+        quint64 id = 0;
+        DownloadEngine* engine = nullptr;
+        int percent = 0;             // its gauge, for the status bar's total
+        QString lastLine;            // its engine's last log line, untagged by its name
+        bool beside = false;         // others ran beside it: its lines were named
+        bool stopping = false;       // stopped by the program: no tool yet is a cancel
+        bool stoppedAlone = false;   // by its own Stop: the queue goes on
+        bool pausedNow = false;      // by Pause now: it waits again
+        bool removed = false;        // removed from the queue: its end changes nothing
+    };
+    std::vector<QueueRun> m_queueRuns;  // in the order they started
+    QueueRun* Queue_run(quint64 id);
+    QueueRun* Queue_run_on(const DownloadEngine* runEngine);
+    quint64 Queue_current() const;  // the entry on the window's engine, or 0
+    bool Queue_runs_beside() const;  // an entry runs on an engine of its own
+    QList<quint64> Queue_ids_beside() const;  // those entries
+    DownloadEngine* Make_queue_engine();
+    // The queue's handlers of an engine's runs: the entry's file, state, row and end.
+    void Connect_queue_engine(DownloadEngine* runEngine);
+    // A line an engine logs: while "queue parallel" lets more than one entry
+    // run (or more do), it names its entry ("name: line").
+    void Log_engine_line(const DownloadEngine* runEngine, const QString& text, bool debug = false);
+    // Stops the entry under way; its end comes as the engine reports it.
+    void Stop_queue_run(quint64 id);
+    // While an entry runs on an engine of its own, the status bar shows the
+    // number under way and their average gauge, and the window stays busy.
+    void Show_queue_runs_total();
+    // A balloon for an entry that ended on an engine of its own while hidden.
+    void Report_hidden_entry_end(quint64 id, QueueState state);
+    // Shutdown: the engines of their own go with the window, their entries
+    // still under way in queue.txt, to go on at the next start.
+    void Drop_queue_engines();
     void Look_up_entry_title(quint64 id);
     void Look_up_next_entry_title();
     bool Entry_title_pending(quint64 id) const;  // its lookup runs or waits its turn
@@ -322,10 +370,8 @@ private:
     QHash<quint64, TThreadGetName*> m_queueLookups;  // by entry
     QSet<quint64> m_queueTitleWaits;                  // entries that start once their title is in
     DownloadQueue m_queue;
-    quint64 m_queueCurrent = 0;  // the entry under way, or 0
     bool m_queueHalted = false;   // Stop halts the queue until Download is pressed
     bool m_queuePaused = false;   // kept in queue.txt: nothing starts until Start queue
-    bool m_queuePausingNow = false;  // the entry under way was stopped by Pause now
     void Set_queue_paused(bool paused);
     void Show_queue_paused();  // the button's caption and name
     QString m_lastLogLine;        // the last line logged, for a failed entry's message
@@ -397,6 +443,7 @@ public:
     void se_timeoutChange();
     void se_download_triesChange();
     void se_hls_connectionsChange();
+    void se_queue_parallelChange();  // more room starts waiting entries at once
     void cmb_video_qualityChange();
     void chk_wget_speed_limitClick();
     void se_limitChange();
@@ -526,6 +573,7 @@ public:
     QPushButton* btn_queue_copy = nullptr;
     QPushButton* btn_queue_pause = nullptr;
     QPushButton* btn_queue_pause_now = nullptr;
+    QPushButton* btn_queue_stop = nullptr;  // stops the selected entries under way; the queue goes on
     QSplitter* spl_hor = nullptr;
     QPlainTextEdit* m_log = nullptr;
     QStatusBar* advbar = nullptr;
@@ -567,6 +615,7 @@ public:
     QCheckBox* chk_name_detect = nullptr;
     QCheckBox* chk_autodownload = nullptr;
     QCheckBox* chk_queue_links = nullptr;
+    QSpinBox* se_queue_parallel = nullptr;
     QCheckBox* chk_save_subtitles = nullptr;
     QComboBox* cb_lng = nullptr;
     QCheckBox* chk_sysload = nullptr;

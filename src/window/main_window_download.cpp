@@ -34,9 +34,11 @@ void Tfrm_main::Connect_download_handlers()
         RunState.rtmp_download_running = false;
         RunState.http_download_running = false;
     });
-    connect(engine, &DownloadEngine::message, logger, &Logger::message);
-    connect(engine, &DownloadEngine::text, logger, &Logger::text);
-    connect(engine, &DownloadEngine::debug, logger, &Logger::debug);
+    connect(engine, &DownloadEngine::message, this, [this](Msg id, const QStringList& arguments) {
+        Log_engine_line(engine, logger->messageText(id, arguments));
+    });
+    connect(engine, &DownloadEngine::text, this, [this](const QString& text) { Log_engine_line(engine, text); });
+    connect(engine, &DownloadEngine::debug, this, [this](const QString& text) { Log_engine_line(engine, text, true); });
     connect(engine, &DownloadEngine::running, this, &Tfrm_main::Show_running);
     connect(engine, &DownloadEngine::progress, this, &Tfrm_main::Show_progress);
     connect(engine, &DownloadEngine::finished, this, &Tfrm_main::Download_ended);
@@ -65,6 +67,9 @@ DownloadOutcome Tfrm_main::lastDownloadOutcome() const
 
 void Tfrm_main::Show_running(double durationSeconds)
 {
+    // Beside other entries the status bar shows them all (Show_queue_runs_total).
+    if (Queue_runs_beside())
+        return;
     if (durationSeconds > 0)
         Set_panel_text(formatDuration(durationSeconds), 2);
     gprg->setTextVisible(true);
@@ -73,6 +78,8 @@ void Tfrm_main::Show_running(double durationSeconds)
 
 void Tfrm_main::Show_progress(const ProgressUpdate& update)
 {
+    if (Queue_runs_beside())
+        return;
     if (update.total)
         Set_panel_text(*update.total, 2);
     if (update.downloaded)
@@ -129,15 +136,21 @@ void Tfrm_main::Stop_run(bool stopList)
         m_stopping = false;
         if (!stopped)
             return;
-        Set_busy_buttons(false);
-        gprg->setTextVisible(false);
-        gprg->setValue(0);
-        Set_tray_animation(false);
-        Set_panel_text(QString(), 1);
-        Set_panel_text(QString(), 2);
+        Show_idle();
+        Show_queue_runs_total();  // entries on engines of their own go on
     } catch (const std::exception& error) {
         Log(Text(Msg::CriticalErrorTag) + QString::fromUtf8(error.what()));
     }
+}
+
+void Tfrm_main::Show_idle()
+{
+    Set_busy_buttons(false);
+    gprg->setTextVisible(false);
+    gprg->setValue(0);
+    Set_tray_animation(false);
+    Set_panel_text(QString(), 1);
+    Set_panel_text(QString(), 2);
 }
 
 void Tfrm_main::Set_busy_buttons(bool busy)
@@ -149,8 +162,10 @@ void Tfrm_main::Set_busy_buttons(bool busy)
 
 void Tfrm_main::btn_stopClick()
 {
-    // The queue stops with its entry; Download goes on with the next one.
+    // The queue stops with its entries; Download goes on with the next one.
     m_queueHalted = true;
+    for (const quint64 id : Queue_ids_beside())
+        Stop_queue_run(id);
     Stop_download();
 }
 

@@ -279,6 +279,10 @@ void Tfrm_main::Create_controls()
     chk_name_detect = named<QCheckBox>("chk_name_detect", QStringLiteral("Detect filename"), ts_main);
     chk_autodownload = named<QCheckBox>("chk_autodownload", QStringLiteral("Start downloading"), ts_main);
     chk_queue_links = named<QCheckBox>("chk_queue_links", QStringLiteral("Queue"), ts_main);
+    // How many entries of the queue download at once; beside "Queue", named by
+    // its accessible name (a label would not fit the row).
+    se_queue_parallel = named<QSpinBox>("se_queue_parallel", ts_main);
+    se_queue_parallel->setRange(1, 4);
     cb_lng = named<QComboBox>("cb_lng", ts_main);
     cb_lng->setEditable(false);
     chk_sysload = named<QCheckBox>("chk_sysload", QStringLiteral("Run on system startup"), ts_main);
@@ -341,6 +345,7 @@ void Tfrm_main::Create_controls()
     languageRow->setSpacing(0);  // the check box keeps a margin of its own
     languageRow->addWidget(cb_lng);
     languageRow->addWidget(chk_queue_links);
+    languageRow->addWidget(se_queue_parallel);
     languageRow->addStretch(1);
     mainGrid->addLayout(languageRow, 5, 0);
     mainGrid->addWidget(chk_sysload, 5, 1);
@@ -427,15 +432,19 @@ void Tfrm_main::Create_controls()
     // Its caption says what it does next: pause, or start again.
     btn_queue_pause = named<QPushButton>("btn_queue_pause", QStringLiteral("Pause queue"), ts_queue);
     btn_queue_pause_now = named<QPushButton>("btn_queue_pause_now", QStringLiteral("Pause now"), ts_queue);
+    btn_queue_stop = named<QPushButton>("btn_queue_stop", QStringLiteral("Stop selected"), ts_queue);
     QPushButton* const buttonGrid[][2] = {{btn_queue_up, btn_queue_top},
                                           {btn_queue_down, btn_queue_bottom},
                                           {btn_queue_remove, btn_queue_retry},
                                           {btn_queue_clear, btn_queue_folder},
                                           {btn_queue_add, btn_queue_copy},
-                                          {btn_queue_pause, btn_queue_pause_now}};
-    for (int row = 0; row < 6; ++row) {
-        for (int column = 0; column < 2; ++column)
-            queueButtonGrid->addWidget(buttonGrid[row][column], row, column);
+                                          {btn_queue_pause, btn_queue_pause_now},
+                                          {btn_queue_stop, nullptr}};
+    for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            if (buttonGrid[row][column])
+                queueButtonGrid->addWidget(buttonGrid[row][column], row, column);
+        }
     }
     queueButtons->addLayout(queueButtonGrid);
     queueButtons->addStretch(1);

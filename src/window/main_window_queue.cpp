@@ -1,6 +1,6 @@
 // The download queue in the window: links requested while a download runs wait
-// their turn and run one after another, each through the same request as the
-// Download button's; the list is kept in the program folder.
+// their turn and run as "queue parallel" allows, each through the same request
+// as the Download button's; the list is kept in the program folder.
 #include "window/main_window.h"
 
 #include "core/logger.h"
@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 void Tfrm_main::Connect_queue_handlers()
 {
     connect(btn_queue_up, &QPushButton::clicked, this, &Tfrm_main::btn_queue_upClick);
@@ -29,42 +31,10 @@ void Tfrm_main::Connect_queue_handlers()
     connect(tbl_queue, &QAbstractItemView::doubleClicked, this, &Tfrm_main::tbl_queueDoubleClicked);
     connect(btn_queue_pause, &QPushButton::clicked, this, &Tfrm_main::btn_queue_pauseClick);
     connect(btn_queue_pause_now, &QPushButton::clicked, this, &Tfrm_main::btn_queue_pause_nowClick);
+    connect(btn_queue_stop, &QPushButton::clicked, this, &Tfrm_main::btn_queue_stopClick);
     connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
-    // The entry's file, once its request has settled it: a restart after a
-    // crash goes on in this file.
-    connect(engine, &DownloadEngine::targetChosen, this, [this](const QString& file) {
-        if (!m_queueCurrent)
-            return;
-        m_queue.setFile(m_queueCurrent, file);
-        Save_queue();
-        Show_queue();
-    });
-    connect(engine, &DownloadEngine::running, this, [this] {
-        if (!m_queueCurrent)
-            return;
-        m_queue.setState(m_queueCurrent, QueueState::Downloading);
-        Save_queue();
-        Show_queue();
-        Show_running_queue_entry();
-    });
-    // The running entry's row only: a long queue is not redrawn for each line.
-    connect(engine, &DownloadEngine::progress, this, &Tfrm_main::Show_queue_progress);
     // After the window's own handlers: the end is logged and the window idle.
-    connect(engine, &DownloadEngine::finished, this, [this](DownloadOutcome outcome) {
-        if (!m_queueCurrent) {
-            // A download of its own (the queue switched on meanwhile): the
-            // queue may go on now.
-            QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
-            return;
-        }
-        Queue_entry_ended(outcome == DownloadOutcome::Complete    ? QueueState::Done
-                          : outcome == DownloadOutcome::Cancelled ? QueueState::Cancelled
-                                                                  : QueueState::Failed);
-    });
-    connect(engine, &DownloadEngine::resolutionEnded, this, [this](bool toolStarted) {
-        if (!toolStarted && m_queueCurrent)
-            Queue_entry_ended(m_stopping ? QueueState::Cancelled : QueueState::Failed);
-    });
+    Connect_queue_engine(engine);
 }
 
 QString Tfrm_main::Queue_file() const
@@ -155,7 +125,8 @@ void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, b
         return;
     }
     // Said when it waits: behind a download, or behind entries still to run.
-    const bool waits = Download_busy() || m_queueCurrent != 0 || m_queue.nextWaiting() != 0 || m_queuePaused;
+    const bool waits = Downloads_under_way() >= std::max(1, int{AppSettings.queue_parallel}) ||
+                       m_queue.nextWaiting() != 0 || m_queuePaused;
     const quint64 id = Queue_link(link, save_name);
     if (wait_for_title && Entry_title_pending(id))
         m_queueTitleWaits.insert(id);
@@ -188,7 +159,7 @@ TakenLinks Tfrm_main::Take_links(const QStringList& texts)
             Queue_armed_link(text);
             Request_or_queue(text, folder, waitForTitle);
             ++taken.queued;
-        } else if (Download_busy() || m_queueCurrent != 0) {
+        } else if (Download_busy() || Queue_current() != 0) {
             Download_or_queue(text, folder);  // one at a time: says why it is not taken
             ++taken.refused;
         } else {
@@ -287,59 +258,98 @@ void Tfrm_main::Stop_queue_lookups()
 
 void Tfrm_main::Start_queue()
 {
-    if (m_queueCurrent != 0 || Download_busy() || m_queueHalted || m_queuePaused)
+    if (m_queueHalted || m_queuePaused)
         return;
-    const quint64 id = m_queue.nextWaiting();
-    // An entry that waited for its auto-download starts once its title is in
-    // (its lookup ends within the get-name time-out); the rest wait behind it.
-    if (id == 0 || m_queueTitleWaits.contains(id))
-        return;
+    // Each start takes an entry out of the waiting ones: started, or failed at once.
+    while (Downloads_under_way() < std::max(1, int{AppSettings.queue_parallel})) {
+        const quint64 id = m_queue.nextWaiting();
+        // An entry that waited for its auto-download starts once its title is in
+        // (its lookup ends within the get-name time-out); the rest wait behind it.
+        if (id == 0 || m_queueTitleWaits.contains(id))
+            return;
+        Start_queue_entry(id);
+    }
+}
+
+void Tfrm_main::Start_queue_entry(quint64 id)
+{
     const QueueEntry entry = *m_queue.find(id);  // as it waited: interrupted or not
     // As it was queued; an entry of an older queue file with the settings of now.
     const TAppSettings settings = entry.settings ? withQueuedSettings(AppSettings, *entry.settings) : AppSettings;
-    m_queueCurrent = id;
+    // The window's engine when it is free: one download at a time is shown as always.
+    const bool onWindow = Queue_current() == 0 && !Download_busy();
+    DownloadEngine* const runEngine = onWindow ? engine : Make_queue_engine();
+    QueueRun run;
+    run.id = id;
+    run.engine = runEngine;
+    m_queueRuns.push_back(run);
     m_queue.setState(id, QueueState::Resolving);
     Save_queue();
     Show_queue();
-    Show_running_queue_entry();
+    Show_running_queue_entry(id);
+    Show_queue_runs_total();
     RequestEnd end = RequestEnd::NotStarted;
     try {
         // Cut off when the program ended: into its own file again, from its
         // partial where the tool can go on; otherwise the Download button's request.
-        if (entry.interrupted && QFileInfo::exists(partialPathOf(entry.file))) {
+        const DownloadRequest request =
+            makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, settings);
+        const bool resume = entry.interrupted && QFileInfo::exists(partialPathOf(entry.file));
+        if (!onWindow) {
+            end = resume ? runEngine->resume(request) : runEngine->request(request);
+        } else if (resume) {
             Begin_report(entry.link);
-            end = engine->resume(
-                makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, settings));
+            end = engine->resume(request);
             if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
                 Set_busy_buttons(true);
         } else {
             end = Request_download(entry.link, entry.file, settings);
         }
     } catch (const std::exception&) {
-        Queue_entry_ended(QueueState::Failed);
+        Queue_entry_ended(id, QueueState::Failed);
         throw;  // the application's handler logs it
     }
-    if (m_queueCurrent == id && (end == RequestEnd::UnknownLink || end == RequestEnd::NotStarted)) {
-        Report_hidden_failure();
-        Queue_entry_ended(QueueState::Failed);
+    if (Queue_run(id) && (end == RequestEnd::UnknownLink || end == RequestEnd::NotStarted)) {
+        if (onWindow)
+            Report_hidden_failure();
+        Queue_entry_ended(id, QueueState::Failed);
     }
 }
 
-void Tfrm_main::Queue_entry_ended(QueueState state)
+void Tfrm_main::Queue_entry_ended(quint64 id, QueueState state)
 {
-    const quint64 id = m_queueCurrent;
-    m_queueCurrent = 0;
-    // Stopped by Pause now: it waits again, to go on from what it saved.
-    const bool paused = m_queuePausingNow && state == QueueState::Cancelled;
-    m_queuePausingNow = false;
-    if (paused)
-        m_queue.requeueInterrupted(id);
-    else
-        m_queue.setState(id, state, state == QueueState::Failed ? m_lastLogLine : QString());
-    if (state == QueueState::Cancelled && !paused)
-        m_queueHalted = true;  // Stop stops the queue with its entry
+    QueueRun* const run = Queue_run(id);
+    if (!run)
+        return;
+    const QueueRun ended = *run;
+    m_queueRuns.erase(m_queueRuns.begin() + (run - m_queueRuns.data()));
+    if (ended.engine != engine)
+        ended.engine->deleteLater();  // its signal is being delivered
+    if (!ended.removed) {
+        // Stopped by Pause now: it waits again, to go on from what it saved.
+        const bool paused = ended.pausedNow && state == QueueState::Cancelled;
+        if (paused) {
+            m_queue.requeueInterrupted(id);
+        } else {
+            // The last line logged names why, unless other downloads logged beside it.
+            const QString message = ended.engine == engine && !ended.beside ? m_lastLogLine : ended.lastLine;
+            m_queue.setState(id, state, state == QueueState::Failed ? message : QString());
+        }
+        if (state == QueueState::Cancelled && !paused && !ended.stoppedAlone)
+            m_queueHalted = true;  // Stop stops the queue with its entries
+        if (ended.engine != engine)
+            Report_hidden_entry_end(id, state);
+    }
     Save_queue();
     Show_queue();
+    if (ended.engine != engine && !Queue_runs_beside()) {
+        // The window's engine shows its own run again, if one goes on.
+        if (Download_busy())
+            Set_panel_text(QString(), 1);
+        else
+            Show_idle();
+    }
+    Show_queue_runs_total();
     // Once every handler of this end has run.
     QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
 }

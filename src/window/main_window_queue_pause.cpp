@@ -13,11 +13,15 @@ void Tfrm_main::btn_queue_pauseClick()
 void Tfrm_main::btn_queue_pause_nowClick()
 {
     Set_queue_paused(true);
-    if (m_queueCurrent == 0)
-        return;
-    // Its end comes when the tool has gone; the entry then waits again.
-    m_queuePausingNow = true;
-    Stop_run(false);  // a list being read is no queue entry: it goes on
+    // Their ends come when the tools have gone; the entries then wait again.
+    // A list being read is no queue entry: it goes on.
+    QList<quint64> running;
+    for (QueueRun& run : m_queueRuns) {
+        run.pausedNow = true;
+        running << run.id;
+    }
+    for (const quint64 id : std::as_const(running))
+        Stop_queue_run(id);
 }
 
 void Tfrm_main::Set_queue_paused(bool paused)

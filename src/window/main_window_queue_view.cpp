@@ -10,6 +10,7 @@
 
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 
@@ -21,20 +22,24 @@ void Tfrm_main::Show_queue()
     m_queueModel->show(m_queue.entries());
 }
 
-void Tfrm_main::Show_running_queue_entry()
+void Tfrm_main::Show_running_queue_entry(quint64 id)
 {
-    const int row = m_queueModel->rowOf(m_queueCurrent);
+    const int row = m_queueModel->rowOf(id);
     if (row >= 0)
         tbl_queue->scrollTo(m_queueModel->index(row, 0));
 }
 
-void Tfrm_main::Show_queue_progress(const ProgressUpdate& update)
+void Tfrm_main::Show_queue_progress(const DownloadEngine* runEngine, const ProgressUpdate& update)
 {
-    if (!m_queueCurrent)
+    QueueRun* const run = Queue_run_on(runEngine);
+    if (!run || run->removed)
         return;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    m_queueModel->showProgress(m_queueCurrent, update,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    m_queueModel->showProgress(run->id, update, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    if (update.gauge) {
+        run->percent = *update.gauge;
+        Show_queue_runs_total();
+    }
 }
 
 void Tfrm_main::Name_queue_controls()
@@ -47,10 +52,12 @@ void Tfrm_main::Name_queue_controls()
         {btn_queue_clear, Msg::NameQueueClear},   {btn_queue_folder, Msg::NameQueueFolder},
         {btn_queue_top, Msg::NameQueueTop},       {btn_queue_bottom, Msg::NameQueueBottom},
         {btn_queue_add, Msg::NameQueueAdd},       {btn_queue_copy, Msg::NameQueueCopy},
-        {btn_queue_pause_now, Msg::NameQueuePauseNow},
+        {btn_queue_pause_now, Msg::NameQueuePauseNow},   {btn_queue_stop, Msg::NameQueueStop},
     };
     for (const auto& [button, name] : buttons)
         button->setAccessibleName(Text(name));
+    se_queue_parallel->setAccessibleName(Text(Msg::NameQueueParallel));
+    se_queue_parallel->setToolTip(Text(Msg::NameQueueParallel));
     Show_queue_paused();
 }
 
@@ -94,12 +101,12 @@ void Tfrm_main::btn_queue_removeClick()
     if (ids.isEmpty())
         return;
     for (const quint64 id : ids) {
-        // The entry under way is stopped first; it is gone, so it is not
+        // An entry under way is stopped first; it is gone, so it is not
         // cancelled. What an unfinished entry downloaded goes with it.
-        if (id == m_queueCurrent) {
-            m_queueCurrent = 0;
-            engine->discardWhenStopped();
-            Stop_download();
+        if (QueueRun* run = Queue_run(id)) {
+            run->removed = true;
+            run->engine->discardWhenStopped();
+            Stop_queue_run(id);
         } else if (const QueueEntry* entry = m_queue.find(id); entry && entry->state != QueueState::Done) {
             DownloadEngine::discardPartial(entry->link, entry->file);
         }

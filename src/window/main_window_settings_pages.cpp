@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -74,6 +75,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
     on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
+    on.onChange(se_queue_parallel, [this] { se_queue_parallelChange(); });
     on.onSelect(cmb_video_quality, [this] { cmb_video_qualityChange(); });
 
     on.onClick(chk_wget_speed_limit, [this] { chk_wget_speed_limitClick(); });
@@ -144,6 +146,7 @@ void Tfrm_main::Show_spin_box_values()
     se_timeout->setValue(AppSettings.timeout);
     se_download_tries->setValue(AppSettings.tries);
     se_hls_connections->setValue(AppSettings.hls_connections);
+    se_queue_parallel->setValue(AppSettings.queue_parallel);
 }
 
 void Tfrm_main::ts_httpShow()
@@ -277,6 +280,12 @@ void Tfrm_main::se_download_triesChange()
 void Tfrm_main::se_hls_connectionsChange()
 {
     AppSettings.hls_connections = static_cast<std::uint8_t>(se_hls_connections->value());
+}
+
+void Tfrm_main::se_queue_parallelChange()
+{
+    AppSettings.queue_parallel = static_cast<std::uint8_t>(se_queue_parallel->value());
+    QTimer::singleShot(0, this, &Tfrm_main::Start_queue);
 }
 
 void Tfrm_main::cmb_video_qualityChange()

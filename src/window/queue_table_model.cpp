@@ -37,13 +37,14 @@ void QueueTableModel::show(const QList<QueueEntry>& entries)
 {
     // The progress shown belongs to one run: another run of the same entry
     // (Retry) starts from nothing.
-    if (m_runId) {
+    for (auto run = m_runs.begin(); run != m_runs.end();) {
+        const quint64 id = run.key();
         const auto it = std::find_if(entries.cbegin(), entries.cend(),
-                                     [this](const QueueEntry& entry) { return entry.id == m_runId; });
-        if (it == entries.cend() || it->state != QueueState::Downloading) {
-            m_runId = 0;
-            m_run = QueueRunProgress();
-        }
+                                     [id](const QueueEntry& entry) { return entry.id == id; });
+        if (it == entries.cend() || it->state != QueueState::Downloading)
+            run = m_runs.erase(run);
+        else
+            ++run;
     }
     const qsizetype before = m_rows.size();
     if (entries.size() >= before && sameIds(m_rows, entries, before)) {
@@ -151,11 +152,7 @@ void QueueTableModel::rowsChanged(int first, int last)
 
 void QueueTableModel::showProgress(quint64 id, const ProgressUpdate& update, qint64 msecs)
 {
-    if (id != m_runId) {
-        m_runId = id;
-        m_run = QueueRunProgress();
-    }
-    m_run.update(update, msecs);
+    m_runs[id].update(update, msecs);
     const int row = rowOf(id);
     if (row >= 0)
         Q_EMIT dataChanged(index(row, int(QueueColumn::Progress)), index(row, int(QueueColumn::TimeLeft)));
@@ -191,7 +188,8 @@ QVariant QueueTableModel::data(const QModelIndex& index, int role) const
         return {};
     const QueueEntry& entry = m_rows.at(index.row());
     const auto column = static_cast<QueueColumn>(index.column());
-    const QueueRunProgress* running = entry.id == m_runId ? &m_run : nullptr;
+    const auto run = m_runs.constFind(entry.id);
+    const QueueRunProgress* running = run != m_runs.cend() ? &*run : nullptr;
     switch (role) {
     case Qt::DisplayRole:
         return queueCellText(entry, column, running, m_russian);

@@ -4,13 +4,14 @@
 #include "download/queue_rows.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 
 // The queue as the Queue page's table shows it: one row an entry, the columns
 // of QueueColumn. It keeps its own copy of the entries and is told of every
 // change with show(); it works out what changed, so that the view keeps its
 // selection and scroll position, and a long queue is never laid out again for
-// one entry's change. The progress of the entry under way touches its row only.
+// one entry's change. The progress of an entry under way touches its row only.
 class QueueTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -24,8 +25,8 @@ public:
     void setRussian(bool russian);
     // The queue as it is now.
     void show(const QList<QueueEntry>& entries);
-    // The tool's report for the entry `id` (the one under way), at `msecs` on
-    // a steady clock.
+    // The tool's report for the entry `id` (one under way; several may run at
+    // once, each with its own row), at `msecs` on a steady clock.
     void showProgress(quint64 id, const ProgressUpdate& update, qint64 msecs);
 
     quint64 idAt(int row) const;
@@ -62,6 +63,5 @@ private:
 
     QList<QueueEntry> m_rows;
     bool m_russian = false;
-    quint64 m_runId = 0;  // whose progress m_run is
-    QueueRunProgress m_run;
+    QHash<quint64, QueueRunProgress> m_runs;  // the progress of the entries under way, by id
 };

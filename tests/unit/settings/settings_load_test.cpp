@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TAppSettings& s) { s.hls_connections = 1; }},
         LoadCase{"hls_connections_above_16_are_16", "[Main]\nhls connections=200\n",
                  [](TAppSettings& s) { s.hls_connections = 16; }},
+        LoadCase{"queue_parallel_as_given", "[Main]\nqueue parallel=3\n",
+                 [](TAppSettings& s) { s.queue_parallel = 3; }},
+        LoadCase{"queue_parallel_held_within_1_to_4", "[Main]\nqueue parallel=0\n",
+                 [](TAppSettings& s) { s.queue_parallel = 1; }},
+        LoadCase{"queue_parallel_above_4_is_4", "[Main]\nqueue parallel=9\n",
+                 [](TAppSettings& s) { s.queue_parallel = 4; }},
         // Any height, not only the window's choices: the user wrote it.
         LoadCase{"video_quality_any_height_kept", "[Main]\nvideo quality=180\n",
                  [](TAppSettings& s) { s.video_quality = 180; }},
