@@ -1,11 +1,13 @@
 // Today's video links end to end: the service's JSON API played by the fake
 // service, HLS streams made with ffmpeg here (two variants, and an AES-128 one)
 // served by nginx, their segments fetched over parallel connections and joined
-// by the real ffmpeg; through tinyproxy and dante too, and as `kovinta --download`.
+// by the real ffmpeg; through tinyproxy and dante too, as `kovinta --download`, and
+// several queue entries at once beside the real wget.
 // All on 127.0.0.1, started and stopped here.
 #include "headless_fixture.h"
 #include "hls_world.h"
 #include "local_peers.h"
+#include "random_bytes.h"
 #include "desktop_fixture.h"
 #include "test_environment.h"
 #include "wait_until.h"
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 
@@ -233,6 +236,56 @@ TEST_F(HlsDownload, SegmentsComeOverParallelConnectionsAndAStopKeepsThemForTheNe
                 << request.path.toStdString();
     EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
     EXPECT_FALSE(QFileInfo::exists(part)) << "removed once the file is written";
+}
+
+// "queue parallel" at 3: two videos through the segment downloader and a
+// file through the real wget, all from the throttled location, run at once,
+// each into its own whole file, their log lines named after them.
+TEST_F(HlsDownload, ThreeQueueEntriesRunAtOnceAndEachFileIsWhole)
+{
+    const QString first = videoId(11);
+    const QString second = videoId(12);
+    world.service.putVideo(first, world.playlist(true), u"First"_s, kSeconds);
+    world.service.putVideo(second, world.playlist(true), u"Second"_s, kSeconds);
+    // A direct media file beside the stream, fetched by wget at the same rate.
+    const QByteArray media = randomBytes(96 * 1024);
+    test_env::writeFile(world.nginx.www() + u"/vol1/movies/clip-1.flv"_s, media);
+    const QString mediaLink = world.nginx.url(u"slow/vol1/movies/clip-1.flv?e=1"_s);
+    test_env::writeFile(programDir + u"regexp.txt"_s,
+                        world.patternFile() + "exp_http_link ^\\s*(?:http://)?127\\.0\\.0\\.1:" +
+                            QByteArray::number(world.nginx.httpPort()) +
+                            "/.+/movies/(.+)-\\d{1,}\\.(flv|iflv|mp4).+$\n");
+    window->Load_exa(programDir + u"regexp.txt"_s);
+    AppSettings.queue_links = true;
+    AppSettings.queue_parallel = 3;
+    AppSettings.hls_connections = 2;
+
+    window->Queue_link(world.videoLink(first), saveDir + u"first"_s);
+    window->Queue_link(world.videoLink(second), saveDir + u"second"_s);
+    window->Queue_link(mediaLink, saveDir + u"third"_s);
+    window->Start_queue();
+    bool allAtOnce = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QueueEntry>& entries = window->downloadQueue().entries();
+            allAtOnce = allAtOnce || std::all_of(entries.cbegin(), entries.cend(), [](const QueueEntry& entry) {
+                            return entry.state == QueueState::Downloading;
+                        });
+            return std::all_of(entries.cbegin(), entries.cend(),
+                               [](const QueueEntry& entry) { return entry.state == QueueState::Done; });
+        },
+        120000))
+        << log().toStdString();
+    EXPECT_TRUE(allAtOnce) << log().toStdString();
+    EXPECT_NEAR(peers::probeDuration(saveDir + u"first.mp4"_s), kSeconds, 0.5);
+    EXPECT_NEAR(peers::probeDuration(saveDir + u"second.mp4"_s), kSeconds, 0.5);
+    EXPECT_EQ(test_env::readFile(saveDir + u"third.flv"_s), media);
+    for (const QString& name : {u"first.mp4: "_s, u"second.mp4: "_s, u"third.flv: "_s})
+        EXPECT_TRUE(logged.contains(name + kComplete)) << name.toStdString() << log().toStdString();
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"first.mp4"_s, u"second.mp4"_s, u"third.flv"_s}));
+    ASSERT_TRUE(waitUntil([this] { return window->Downloads_under_way() == 0; }));
+    EXPECT_EQ(window->advbar_panel[1]->text(), QString());
 }
 
 TEST_F(HlsDownload, AnAes128StreamIsDecryptedWithItsKeyFetchedOnce)
