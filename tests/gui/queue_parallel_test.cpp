@@ -178,6 +178,24 @@ TEST_F(QueueParallel, PauseNowHoldsEveryRunningEntryWhichGoesOnFromItsPartial)
     EXPECT_EQ(file(3), "half 3\nrest 3\n");
 }
 
+// Closing the program with two entries under way ends both tools; both go on
+// from their partials at the next start.
+TEST_F(QueueParallel, EntriesUnderWayAtTheEndGoOnFromTheirPartialsAtTheNextStart)
+{
+    openWith(2, 2);
+    ASSERT_TRUE(waitUntil([this] { return partial(1) == "half 1\n" && partial(2) == "half 2\n"; }));
+    shutDown();
+    EXPECT_EQ(partial(1), "half 1\n");
+    EXPECT_EQ(partial(2), "half 2\n");
+
+    RunState = TRunState{};  // as a new process has it
+    open();
+    AppSettings.wget_binary = toolsDir + u"wget"_s;
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"done"_s); }));
+    EXPECT_EQ(file(1), "half 1\nrest 1\n");
+    EXPECT_EQ(file(2), "half 2\nrest 2\n");
+}
+
 // The spin box beside "Queue" keeps the setting; more room starts waiting
 // entries at once.
 TEST_F(QueueParallel, TheMainPageSpinBoxSetsHowManyRunAndStartsMoreAtOnce)
