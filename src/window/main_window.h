@@ -324,6 +324,7 @@ private:
         quint64 id = 0;
         DownloadEngine* engine = nullptr;
         int percent = 0;             // its gauge, for the status bar's total
+        QString name;                // what its log lines are named: its file's name, else its link
         QString lastLine;            // its engine's last log line, untagged by its name
         bool beside = false;         // others ran beside it: its lines were named
         bool stopping = false;       // stopped by the program: no tool yet is a cancel
@@ -334,6 +335,7 @@ private:
     std::vector<QueueRun> m_queueRuns;  // in the order they started
     QueueRun* Queue_run(quint64 id);
     QueueRun* Queue_run_on(const DownloadEngine* runEngine);
+    static QString Queue_run_name(const QString& link, const QString& file);
     quint64 Queue_current() const;  // the entry on the window's engine, or 0
     bool Queue_runs_beside() const;  // an entry runs on an engine of its own
     QList<quint64> Queue_ids_beside() const;  // those entries

@@ -282,6 +282,7 @@ void Tfrm_main::Start_queue_entry(quint64 id)
     QueueRun run;
     run.id = id;
     run.engine = runEngine;
+    run.name = Queue_run_name(entry.link, entry.file);
     m_queueRuns.push_back(run);
     m_queue.setState(id, QueueState::Resolving);
     Save_queue();

@@ -30,6 +30,12 @@ Tfrm_main::QueueRun* Tfrm_main::Queue_run_on(const DownloadEngine* runEngine)
     return run != m_queueRuns.end() ? &*run : nullptr;
 }
 
+QString Tfrm_main::Queue_run_name(const QString& link, const QString& file)
+{
+    const QString name = fileNamePart(file);
+    return name.isEmpty() ? trimBlanksAndControls(link) : name;
+}
+
 quint64 Tfrm_main::Queue_current() const
 {
     for (const QueueRun& run : m_queueRuns) {
@@ -85,9 +91,10 @@ void Tfrm_main::Connect_queue_engine(DownloadEngine* runEngine)
     // The entry's file, once its request has settled it: a restart after a
     // crash goes on in this file.
     connect(runEngine, &DownloadEngine::targetChosen, this, [this, runEngine](const QString& file) {
-        const QueueRun* run = Queue_run_on(runEngine);
+        QueueRun* run = Queue_run_on(runEngine);
         if (!run || run->removed)
             return;
+        run->name = fileNamePart(file);
         m_queue.setFile(run->id, file);
         Save_queue();
         Show_queue();
@@ -136,9 +143,7 @@ void Tfrm_main::Log_engine_line(const DownloadEngine* runEngine, const QString& 
     const bool named = run && (m_queueRuns.size() > 1 || AppSettings.queue_parallel > 1);
     QString label;
     if (named) {
-        const QueueEntry* entry = m_queue.find(run->id);
-        const QString file = entry ? fileNamePart(entry->file) : QString();
-        label = (file.isEmpty() && entry ? trimBlanksAndControls(entry->link) : file) + QStringLiteral(": ");
+        label = run->name + QStringLiteral(": ");
         run->beside = true;
     }
     QStringList lines = logLines(text);
@@ -198,8 +203,7 @@ void Tfrm_main::Report_hidden_entry_end(quint64 id, QueueState state)
     const QueueEntry* entry = m_queue.find(id);
     if (!entry || (state != QueueState::Done && state != QueueState::Failed))
         return;
-    const QString file = fileNamePart(entry->file);
-    const QString name = file.isEmpty() ? trimBlanksAndControls(entry->link) : file;
+    const QString name = Queue_run_name(entry->link, entry->file);
     if (state == QueueState::Done) {
         Show_balloon(Text(Msg::BalloonComplete).arg(name), QSystemTrayIcon::Information);
         return;

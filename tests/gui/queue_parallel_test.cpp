@@ -53,14 +53,16 @@ protected:
         WindowTest::TearDown();
     }
 
-    // The window over `count` waiting entries (N.flv for link N), "queue
-    // parallel" at `parallel`, its log kept.
-    void openWith(int count, int parallel)
+    // The window over `count` waiting entries (N.flv for link N; with `same`,
+    // all are link 1 into 1.flv), "queue parallel" at `parallel`, its log kept.
+    void openWith(int count, int parallel, bool same = false)
     {
         writeIni("[Main]\nqueue parallel=" + QByteArray::number(parallel) + "\n");
         QByteArray queue = "kovinta queue 1\n";
-        for (int n = 1; n <= count; ++n)
-            queue += "waiting\t" + link(n).toUtf8() + '\t' + saveDir.toUtf8() + QByteArray::number(n) + ".flv\t\n";
+        for (int n = 1; n <= count; ++n) {
+            const QByteArray number = QByteArray::number(same ? 1 : n);
+            queue += "waiting\t" + link(same ? 1 : n).toUtf8() + '\t' + saveDir.toUtf8() + number + ".flv\t\n";
+        }
         test_env::writeFile(programDir + u"queue.txt"_s, queue);
         const QString wget = toolsDir + u"wget"_s;
         test_env::writeFile(wget, "#!/bin/sh\n" + kWget + "\n");
@@ -131,6 +133,18 @@ TEST_F(QueueParallel, ThreeEntriesRunAtOnceEachWithItsRowProgressAndNamedLines)
     EXPECT_EQ(window->advbar_panel[1]->text(), QString());
     EXPECT_FALSE(window->btn_stop->isEnabled());
     EXPECT_FALSE(window->gprg->isTextVisible());
+}
+
+// The same link into the same name twice at once: the second takes "(2)",
+// and neither writes into the other's file.
+TEST_F(QueueParallel, TheSameLinkTwiceAtOnceGoesIntoTwoWholeFiles)
+{
+    openWith(2, 2, true);
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"downloading"_s); }));
+    go();
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"done"_s); }));
+    EXPECT_EQ(file(1), "half 1\nrest 1\n");
+    EXPECT_EQ(test_env::readFile(saveDir + u"1 (2).flv"_s), "half 1 (2)\nrest 1 (2)\n");
 }
 
 // A row's own Stop ends that entry and the queue goes on; Stop ends them all
