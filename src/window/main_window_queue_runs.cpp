@@ -149,6 +149,15 @@ void Tfrm_main::Log_engine_line(const DownloadEngine* runEngine, const QString& 
     QStringList lines = logLines(text);
     if (run && !debug && !lines.isEmpty())
         run->lastLine = lines.constLast();
+    // The balloon of the window's own run names its first error, found by its
+    // tag at the start of a line: before the name goes in front.
+    if (named && runEngine == engine && !debug) {
+        for (const QString& line : std::as_const(lines)) {
+            if (!m_report.reason.isEmpty())
+                break;
+            m_report.reason = errorReason(line);
+        }
+    }
     for (QString& line : lines)
         line.prepend(label);
     // Debug mode's "DEBUG: " goes before the first line, as for the window's own lines.

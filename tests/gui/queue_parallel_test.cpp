@@ -25,7 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 const QString kHttpLink = u"http://video-1-12.rutube.ru/vol3/movies/0f/b4/0fb4c3d2e1f0a1b2c3d4e5f6a7b8c9d0-1.flv?e=1"_s;
 
 // wget that reports N0% for file N.flv, writes half of it, waits for the file
-// "go" beside it and writes the rest; with -c it writes the rest at once.
+// "go" beside it and writes the rest; with -c it writes the rest at once. For
+// a file named in "fail" beside it, it ends with 8 (the server's error) instead.
 const QByteArray kWget = R"(c=0
 while [ $# -gt 0 ]; do [ "$1" = -O ] && o=$2; [ "$1" = -c ] && c=1; shift; done
 n=$(basename "$o" .flv.part)
@@ -33,6 +34,7 @@ if [ $c = 1 ]; then echo "rest $n" >> "$o"; exit 0; fi
 echo "half $n" > "$o"
 echo "   512K .......... .......... ${n}0% 1.0M 1s"
 while [ ! -e "$(dirname "$0")/go" ]; do sleep 0.02; done
+grep -qx "$n" "$(dirname "$0")/fail" 2>/dev/null && exit 8
 echo "rest $n" >> "$o"
 exit 0)";
 
@@ -53,6 +55,9 @@ protected:
         WindowTest::TearDown();
     }
 
+    // The desktop's balloons: title, text.
+    QStringList balloons;
+
     // The window over `count` waiting entries (N.flv for link N; with `same`,
     // all are link 1 into 1.flv), "queue parallel" at `parallel`, its log kept.
     void openWith(int count, int parallel, bool same = false)
@@ -68,7 +73,12 @@ protected:
         test_env::writeFile(wget, "#!/bin/sh\n" + kWget + "\n");
         QFile::setPermissions(wget, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // Set before the window's first turn of the event loop starts the queue.
-        open();
+        DesktopPeers desktop;
+        desktop.balloon = [this](const QString&, const QString& text, QSystemTrayIcon::MessageIcon) {
+            balloons << text;
+        };
+        window = std::make_unique<Tfrm_main>(Tfrm_main::Options{folder(), {}, false, desktop});
+        AppSettings.queue_links = queueLinks;
         collectLog();
         AppSettings.wget_binary = wget;
     }
@@ -145,6 +155,22 @@ TEST_F(QueueParallel, TheSameLinkTwiceAtOnceGoesIntoTwoWholeFiles)
     ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"done"_s); }));
     EXPECT_EQ(file(1), "half 1\nrest 1\n");
     EXPECT_EQ(test_env::readFile(saveDir + u"1 (2).flv"_s), "half 1 (2)\nrest 1 (2)\n");
+}
+
+// Hidden, each entry's end says so at the tray, the one on the window's own
+// engine and the one beside it alike: a failure with its reason.
+TEST_F(QueueParallel, EachEntrysEndIsReportedAtTheTrayWhileHidden)
+{
+    openWith(2, 2);
+    RunState.window_hidden = true;
+    test_env::writeFile(toolsDir + u"fail"_s, "1\n");
+    ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"downloading"_s); }));
+    go();
+    ASSERT_TRUE(waitUntil([this] { return window->Downloads_under_way() == 0; }));
+    EXPECT_EQ(states(), (QStringList{u"failed: Some errors were detected. Code: 8"_s, u"done"_s}));
+    balloons.sort();
+    EXPECT_EQ(balloons, (QStringList{u"Download complete: 2.flv"_s,
+                                     u"Download failed: 1.flv\nSome errors were detected. Code: 8"_s}));
 }
 
 // A row's own Stop ends that entry and the queue goes on; Stop ends them all
