@@ -342,6 +342,8 @@ private:
     DownloadEngine* Make_queue_engine();
     // The queue's handlers of an engine's runs: the entry's file, state, row and end.
     void Connect_queue_engine(DownloadEngine* runEngine);
+    // An engine's log lines, messages and debug lines to Log_engine_line.
+    void Connect_engine_log(DownloadEngine* runEngine);
     // A line an engine logs: while "queue parallel" lets more than one entry
     // run (or more do), it names its entry ("name: line").
     void Log_engine_line(const DownloadEngine* runEngine, const QString& text, bool debug = false);

@@ -34,11 +34,7 @@ void Tfrm_main::Connect_download_handlers()
         RunState.rtmp_download_running = false;
         RunState.http_download_running = false;
     });
-    connect(engine, &DownloadEngine::message, this, [this](Msg id, const QStringList& arguments) {
-        Log_engine_line(engine, logger->messageText(id, arguments));
-    });
-    connect(engine, &DownloadEngine::text, this, [this](const QString& text) { Log_engine_line(engine, text); });
-    connect(engine, &DownloadEngine::debug, this, [this](const QString& text) { Log_engine_line(engine, text, true); });
+    Connect_engine_log(engine);
     connect(engine, &DownloadEngine::running, this, &Tfrm_main::Show_running);
     connect(engine, &DownloadEngine::progress, this, &Tfrm_main::Show_progress);
     connect(engine, &DownloadEngine::finished, this, &Tfrm_main::Download_ended);

@@ -293,18 +293,20 @@ void Tfrm_main::Start_queue_entry(quint64 id)
     try {
         // Cut off when the program ended: into its own file again, from its
         // partial where the tool can go on; otherwise the Download button's request.
-        const DownloadRequest request =
-            makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, settings);
         const bool resume = entry.interrupted && QFileInfo::exists(partialPathOf(entry.file));
-        if (!onWindow) {
-            end = resume ? runEngine->resume(request) : runEngine->request(request);
-        } else if (resume) {
-            Begin_report(entry.link);
-            end = engine->resume(request);
-            if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
-                Set_busy_buttons(true);
-        } else {
+        if (onWindow && !resume) {
             end = Request_download(entry.link, entry.file, settings);
+        } else {
+            const DownloadRequest request =
+                makeDownloadRequest(*LinkPatternTable, entry.link, entry.file, programFolder().saveDir, settings);
+            if (!onWindow) {
+                end = resume ? runEngine->resume(request) : runEngine->request(request);
+            } else {
+                Begin_report(entry.link);
+                end = engine->resume(request);
+                if (end == RequestEnd::ToolStarted || end == RequestEnd::Resolving)
+                    Set_busy_buttons(true);
+            }
         }
     } catch (const std::exception&) {
         Queue_entry_ended(id, QueueState::Failed);

@@ -73,13 +73,7 @@ DownloadEngine* Tfrm_main::Make_queue_engine()
     auto* runEngine = new DownloadEngine(this);
     runEngine->setObjectName(QStringLiteral("engine_queue"));
     runEngine->setProgramDir(Local_dir());
-    connect(runEngine, &DownloadEngine::message, this, [this, runEngine](Msg id, const QStringList& arguments) {
-        Log_engine_line(runEngine, logger->messageText(id, arguments));
-    });
-    connect(runEngine, &DownloadEngine::text, this,
-            [this, runEngine](const QString& text) { Log_engine_line(runEngine, text); });
-    connect(runEngine, &DownloadEngine::debug, this,
-            [this, runEngine](const QString& text) { Log_engine_line(runEngine, text, true); });
+    Connect_engine_log(runEngine);
     connect(runEngine, &DownloadEngine::toolStartFailed, this, &Tfrm_main::doscomStartFailed);
     connect(runEngine, &DownloadEngine::folderChosen, this, &Tfrm_main::Remember_save_folder);
     Connect_queue_engine(runEngine);
@@ -132,6 +126,17 @@ void Tfrm_main::Connect_queue_engine(DownloadEngine* runEngine)
         const bool stopped = run->stopping || (runEngine == engine && m_stopping);
         Queue_entry_ended(run->id, stopped ? QueueState::Cancelled : QueueState::Failed);
     });
+}
+
+void Tfrm_main::Connect_engine_log(DownloadEngine* runEngine)
+{
+    connect(runEngine, &DownloadEngine::message, this, [this, runEngine](Msg id, const QStringList& arguments) {
+        Log_engine_line(runEngine, logger->messageText(id, arguments));
+    });
+    connect(runEngine, &DownloadEngine::text, this,
+            [this, runEngine](const QString& text) { Log_engine_line(runEngine, text); });
+    connect(runEngine, &DownloadEngine::debug, this,
+            [this, runEngine](const QString& text) { Log_engine_line(runEngine, text, true); });
 }
 
 void Tfrm_main::Log_engine_line(const DownloadEngine* runEngine, const QString& text, bool debug)
@@ -225,10 +230,11 @@ void Tfrm_main::Report_hidden_entry_end(quint64 id, QueueState state)
 
 void Tfrm_main::Drop_queue_engines()
 {
-    for (const quint64 id : Queue_ids_beside()) {
-        DownloadEngine* const runEngine = Queue_run(id)->engine;
-        runEngine->disconnect(this);
-        delete runEngine;  // its tools are ended with it
+    for (const QueueRun& run : m_queueRuns) {
+        if (run.engine == engine)
+            continue;
+        run.engine->disconnect(this);  // nothing it reports on its way out reaches the window
+        delete run.engine;             // its tools are ended with it
     }
     std::erase_if(m_queueRuns, [this](const QueueRun& run) { return run.engine != engine; });
 }
