@@ -189,6 +189,8 @@ constexpr Entry kCatalogue[] = {
     {Msg::QueueSizeOf, u"%1 of %2", u"%1 из %2"},
     {Msg::QueueSpeed, u"%1 MB/s", u"%1 МБ/с"},
     {Msg::QueueAdded, u"[*] Added to the queue: %1", u"[*] Добавлено в очередь: %1"},
+    {Msg::LinkNotTakenBusy, u"[Warning] A download runs and the queue is off: %1 was not taken.",
+     u"[Уведомление] Идёт закачка, а очередь выключена: ссылка %1 не принята."},
     {Msg::QueueFileDamaged, u"[Warning] The queue file was damaged; it was set aside as %1.",
      u"[Уведомление] Файл очереди повреждён; он отложен как %1."},
     {Msg::QueueFileNotSetAside,

@@ -139,6 +139,7 @@ enum class Msg {
     QueueSizeOf,           // %1 = the amount downloaded, %2 = the whole size
     QueueSpeed,            // %1 = megabytes a second
     QueueAdded,            // %1 = the link
+    LinkNotTakenBusy,      // %1 = the link; a download runs and the queue is off
     QueueFileDamaged,      // %1 = where the damaged file was put
     QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason
     QueueFileNewer,        // %1 = the queue file

@@ -72,6 +72,17 @@ DownloadEngine::State DownloadEngine::state() const
     return State::Idle;
 }
 
+bool DownloadEngine::busyWith(const ParsedLink& link)
+{
+    // A run under way is never replaced by another request: its partial, its
+    // tool and the report of its end belong to it.
+    const State now = state();
+    if (now != State::Downloading && now != State::Resolving)
+        return false;
+    say(Msg::LinkNotTakenBusy, {trimBlanksAndControls(link.text)});
+    return true;
+}
+
 DownloadEngine::RequestEnd DownloadEngine::request(const DownloadRequest& request)
 {
     const ParsedLink& link = request.link;
@@ -79,6 +90,8 @@ DownloadEngine::RequestEnd DownloadEngine::request(const DownloadRequest& reques
         say(Msg::InvalidLink);
         return RequestEnd::UnknownLink;
     }
+    if (busyWith(link))
+        return RequestEnd::Busy;
     takeSettings(request.settings);
     m_rtmpExpression = request.rtmpExpression;
     if (m_settings.debug_mode)
@@ -136,6 +149,8 @@ DownloadEngine::RequestEnd DownloadEngine::resume(const DownloadRequest& request
         say(Msg::InvalidLink);
         return RequestEnd::UnknownLink;
     }
+    if (busyWith(link))
+        return RequestEnd::Busy;
     takeSettings(request.settings);
     m_rtmpExpression = request.rtmpExpression;
     const QString& target = request.saveName;

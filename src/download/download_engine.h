@@ -56,6 +56,8 @@ public:
         ToolStarted,  // a tool runs; finished() reports its end
         Resolving,    // the service is asked where the stream is; a tool starts
                       // afterwards, or resolutionEnded(false) says why not
+        Busy,         // a run is under way on this engine: it goes on untouched;
+                      // the link that was not taken is logged
     };
 
     explicit DownloadEngine(QObject* parent = nullptr);
@@ -175,6 +177,8 @@ private:
     // Reserves the partial of `wanted` (or of a free "(N)" name) for `link`
     // as m_partial; false with `error` set when it cannot be made.
     bool reservePartial(const QString& wanted, const QString& link, QString* error);
+    // True, with the link logged as not taken, while a run is under way.
+    bool busyWith(const ParsedLink& link);
     // The same for a request: the final name, or empty with the error logged
     // and refused() emitted.
     QString reserve(const QString& wanted, const QString& link);

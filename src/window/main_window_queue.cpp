@@ -111,7 +111,7 @@ void Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, 
     if (!AppSettings.queue_links) {
         // One download at a time, nothing kept: the request as it always was.
         const RequestEnd end = Request_download(link, save_name);
-        if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving)
+        if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving && end != RequestEnd::Busy)
             Report_hidden_failure();
         return;
     }
@@ -160,7 +160,8 @@ TakenLinks Tfrm_main::Take_links(const QStringList& texts)
             Request_or_queue(text, folder, waitForTitle);
             ++taken.queued;
         } else if (Download_busy() || Queue_current() != 0) {
-            Download_or_queue(text, folder);  // one at a time: says why it is not taken
+            // One at a time, and the run under way is left alone.
+            Log(Text(Msg::LinkNotTakenBusy).arg(trimBlanksAndControls(text)));
             ++taken.refused;
         } else {
             Queue_and_start(text, folder, waitForTitle);

@@ -18,6 +18,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+#include <string_view>
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
@@ -155,6 +158,45 @@ TEST_F(QueueParallel, TheSameLinkTwiceAtOnceGoesIntoTwoWholeFiles)
     ASSERT_TRUE(waitUntil([this] { return states() == QStringList(2, u"done"_s); }));
     EXPECT_EQ(file(1), "half 1\nrest 1\n");
     EXPECT_EQ(test_env::readFile(saveDir + u"1 (2).flv"_s), "half 1 (2)\nrest 1 (2)\n");
+}
+
+// With the queue off, a link that comes while a download runs is not taken,
+// whichever way it comes (a later start's hand-over, the auto-download's
+// request, Download pressed): the run under way goes on into its own whole
+// file, nothing else is written and the queue stays empty.
+TEST_F(QueueParallel, WithTheQueueOffALinkWhileOneRunsLeavesTheRunAlone)
+{
+    queueLinks = false;
+    openWith(0, 1);
+    pressDownload(link(1), saveDir + u"1.flv"_s);
+    ASSERT_TRUE(waitUntil([this] { return partial(1) == "half 1\n"; }));
+
+    const QString notTaken = u"[Warning] A download runs and the queue is off: "_s + link(2) + u" was not taken."_s;
+    const struct {
+        const char* way;
+        std::function<void()> hand;
+    } ways[] = {
+        {"hand-over", [this] { EXPECT_EQ(window->Take_links({link(2)}).refused, 1); }},
+        {"auto-download", [this] { window->Download_or_queue(link(2), saveDir + u"2.flv"_s); }},
+        {"Download", [this] { pressDownload(link(2), saveDir + u"2.flv"_s); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        logged.clear();
+        way.hand();
+        QTest::qWait(100);
+        // The button is off while a download runs: pressing it says nothing.
+        if (window->btn_download->isEnabled() || std::string_view(way.way) != "Download") {
+            EXPECT_TRUE(logged.contains(notTaken)) << log().toStdString();
+        }
+        EXPECT_TRUE(RunState.http_download_running);
+        EXPECT_FALSE(QFile::exists(saveDir + u"2.flv.part"_s));
+    }
+    go();
+    ASSERT_TRUE(waitUntil([this] { return idle(); }));
+    EXPECT_EQ(file(1), "half 1\nrest 1\n");
+    EXPECT_FALSE(QFile::exists(saveDir + u"2.flv"_s));
+    EXPECT_EQ(window->tbl_queue->model()->rowCount(), 0);
 }
 
 // Hidden, each entry's end says so at the tray, the one on the window's own
