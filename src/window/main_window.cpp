@@ -292,6 +292,7 @@ void Tfrm_main::FormDestroy()
     Stop_title_lookup();
     Stop_queue_lookups();
     Drop_queue_engines();
+    Flush_queue_file();
     Save_all_settings();
     OutputMatcher.reset();
     ClipboardMatcher.reset();

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class QueueFileWriter;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -250,6 +251,9 @@ public:
     // link of a known kind is queued (with the queue off: started when nothing
     // runs, else not taken) and named as a copied link is; what became of them.
     TakenLinks Take_links(const QStringList& texts);
+    // Writes queue.txt now with the queue as it is (shutdown, and tests that
+    // read the file), after any write under way.
+    void Flush_queue_file();
     // Adds a link to the queue with the save name of the moment; its id. With
     // name detection on and a save name without a file name, the entry's own
     // title lookup names its file while it waits.
@@ -301,6 +305,7 @@ private:
     void Queue_links(const QStringList& links, const QString& save_name, bool wait_for_title);
     QString m_ownClipboardCopy;  // what Copy links put on the clipboard, not taken as a copied link
     void Load_queue();
+    // queue.txt follows the queue: written within a moment, once for a burst.
     void Save_queue();
     // The Queue page (main_window_queue_view.cpp).
     void Show_queue();
@@ -382,7 +387,8 @@ private:
     // False when queue.txt is left alone in this run (a newer program's, or
     // damaged and not set aside): the queue works but nothing writes the file.
     bool m_queueFileKept = true;
-    QString m_queueWriteFailure;  // why the last write of queue.txt failed; said once until one succeeds
+    // Writes queue.txt once for a burst of changes, off the window's thread.
+    QueueFileWriter* m_queueWriter = nullptr;
 
 public:
 

@@ -8,6 +8,7 @@
 #include "download/download_engine.h"
 #include "download/download_request.h"
 #include "download/partial_file.h"
+#include "download/queue_file_writer.h"
 #include "naming/file_names.h"
 #include "settings/app_settings.h"
 
@@ -33,6 +34,11 @@ void Tfrm_main::Connect_queue_handlers()
     connect(btn_queue_pause_now, &QPushButton::clicked, this, &Tfrm_main::btn_queue_pause_nowClick);
     connect(btn_queue_stop, &QPushButton::clicked, this, &Tfrm_main::btn_queue_stopClick);
     connect(logger, &Logger::line, this, [this](const QString& line) { m_lastLogLine = line; });
+    m_queueWriter = new QueueFileWriter(Queue_file(), this);
+    // Said once for a cause (a full disk fails every change alike); the next
+    // change writes the whole queue again.
+    connect(m_queueWriter, &QueueFileWriter::failed, this,
+            [this](const QString& failure) { Log(Text(Msg::QueueFileUnwritten).arg(Queue_file(), failure)); });
     // After the window's own handlers: the end is logged and the window idle.
     Connect_queue_engine(engine);
 }
@@ -66,15 +72,16 @@ void Tfrm_main::Load_queue()
 void Tfrm_main::Save_queue()
 {
     // Nothing to keep and no file yet: the program folder is not made for it.
-    if (!m_queueFileKept || (m_queue.count() == 0 && !m_queuePaused && !QFileInfo::exists(Queue_file())))
+    if (!m_queueFileKept || (m_queue.count() == 0 && !m_queuePaused && !m_queueWriter->pending() &&
+                             !QFileInfo::exists(Queue_file())))
         return;
     m_options.folder.ensureExists();  // a folder that cannot be made fails the write, with its reason
-    const QString failure = saveQueueFile(Queue_file(), m_queue.entries(), m_queuePaused);
-    // Said once for a cause (a full disk fails every change alike); the next
-    // change writes the whole queue again.
-    if (!failure.isEmpty() && failure != m_queueWriteFailure)
-        Log(Text(Msg::QueueFileUnwritten).arg(Queue_file(), failure));
-    m_queueWriteFailure = failure;
+    m_queueWriter->schedule(m_queue.entries(), m_queuePaused);
+}
+
+void Tfrm_main::Flush_queue_file()
+{
+    m_queueWriter->flush();
 }
 
 void Tfrm_main::Download_or_queue(const QString& link, const QString& save_name)

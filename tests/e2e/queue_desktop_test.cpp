@@ -530,8 +530,8 @@ TEST_F(QueueDesktop, ADamagedQueueFileIsSetAsideWithAWarningInTheLog)
 }
 
 // The program under a file size limit of 0 (a stand-in for a full disk): every
-// write of its own files fails. The queue's entry is written at each change of
-// its state, the settings at the end; both files stay byte for byte, and the
+// write of its own files fails. The queue is written after each burst of
+// changes of its entry's state, the settings at the end; both files stay byte for byte, and the
 // log names queue.txt and the reason once.
 TEST_F(QueueDesktop, UnderAFullDiskTheQueueAndTheSettingsStayWholeAndTheFailureIsSaidOnce)
 {
@@ -554,11 +554,14 @@ TEST_F(QueueDesktop, UnderAFullDiskTheQueueAndTheSettingsStayWholeAndTheFailureI
     ASSERT_FALSE(windows.isEmpty());
     const QString warning = u"[Warning] Unable to write to "_s + folder + u"queue.txt: File too large."_s;
     QString log;
-    // The entry has failed once the log says so.
+    // The entry has failed once the log says so, and its write has failed
+    // once that is said; a moment later it is still said once.
     ASSERT_TRUE(waitUntil([&] {
         log = copiedLog(kovinta.processId(), windows.first());
-        return log.contains(u"Please, enter valid URL"_s);
+        return log.contains(u"Please, enter valid URL"_s) && log.contains(warning);
     })) << log.toStdString();
+    QThread::msleep(500);
+    log = copiedLog(kovinta.processId(), windows.first());
     EXPECT_EQ(log.count(warning), 1) << log.toStdString();
     EXPECT_EQ(test_env::readFile(folder + u"queue.txt"_s), queue);
 

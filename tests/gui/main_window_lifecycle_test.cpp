@@ -141,6 +141,7 @@ TEST_F(ClosingWhileBusy, TheCloseButtonAsksAndOnlyYesCloses)
         EXPECT_FALSE(window->isVisible());
         EXPECT_TRUE(waitUntil([this] { return !window->Download_busy() && !RunState.http_download_running; }));
         if (!c.download) {
+            window->Flush_queue_file();
             EXPECT_TRUE(test_env::readFile(programDir + QStringLiteral("queue.txt")).contains("\nwaiting\t"));
         }
         shutDown();

@@ -83,6 +83,7 @@ protected:
     QList<int> fileOrder() const
     {
         QList<int> order;
+        window->Flush_queue_file();
         const QList<QByteArray> lines = test_env::readFile(programDir + u"queue.txt"_s).split('\n');
         for (const QByteArray& line : lines.mid(1)) {
             if (!line.isEmpty())
@@ -94,6 +95,7 @@ protected:
     QStringList fileNames() const
     {
         QStringList names;
+        window->Flush_queue_file();
         const QList<QByteArray> lines = test_env::readFile(programDir + u"queue.txt"_s).split('\n');
         for (const QByteArray& line : lines.mid(1)) {
             if (!line.isEmpty())
@@ -166,9 +168,11 @@ TEST_F(QueueBatch, TopBottomAndDraggedRowsGiveTheOrderWrittenToTheFile)
     EXPECT_EQ(selectedRows(), (QList<int>{3, 4}));
 
     // Already at the bottom: nothing changes, nothing is written.
+    window->Flush_queue_file();
     const QByteArray before = test_env::readFile(programDir + u"queue.txt"_s);
     QFile::remove(programDir + u"queue.txt"_s);
     QTest::mouseClick(window->btn_queue_bottom, Qt::LeftButton);
+    window->Flush_queue_file();
     EXPECT_FALSE(QFile::exists(programDir + u"queue.txt"_s));
     test_env::writeFile(programDir + u"queue.txt"_s, before);
 

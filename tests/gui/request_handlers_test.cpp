@@ -531,6 +531,13 @@ protected:
         return list;
     }
     QStringList states() const { return column(QueueColumn::State); }
+    // queue.txt as the window leaves it: what it is still to write, written.
+    QByteArray queueFile() const
+    {
+        if (window)
+            window->Flush_queue_file();
+        return test_env::readFile(programDir + u"queue.txt"_s);
+    }
     int rows() const { return window->tbl_queue->model()->rowCount(); }
     static QString link(int n) { return kHttpLink + u"&n="_s + QString::number(n); }
     void select(int row) { window->tbl_queue->selectRow(row); }
@@ -568,7 +575,7 @@ TEST_F(QueueHandlers, LinksRequestedWhileBusyWaitTheirTurnAndRunInOrder)
     EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
     EXPECT_EQ(states(), (QStringList{u"done"_s, u"done"_s, u"done"_s}));
     // Kept in the program folder as it went.
-    const QByteArray file = test_env::readFile(programDir + u"queue.txt"_s);
+    const QByteArray file = queueFile();
     EXPECT_EQ(file.count("\ndone\t"), 3) << file.toStdString();
     // Each entry keeps the file its run wrote.
     EXPECT_TRUE(file.contains((u"\t"_s + saveDir + u"two.flv\t"_s).toUtf8())) << file.toStdString();
@@ -673,7 +680,7 @@ TEST_F(QueueHandlers, TheListsButtonsAndTheFileAcrossStarts)
     QTest::mouseClick(window->btn_queue_clear, Qt::LeftButton);
     EXPECT_EQ(states(), QStringList{u"failed: x"_s});
     EXPECT_EQ(column(QueueColumn::Link), QStringList{link(1)});
-    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains("\nfailed\t"));
+    EXPECT_TRUE(queueFile().contains("\nfailed\t"));
     shutDown();
 
     // Ended mid-download: it starts again at the next start.
@@ -750,7 +757,7 @@ TEST_F(QueueHandlers, AnEntryRunsWithTheSettingsItWasQueuedWithAcrossStarts)
     AppSettings.user_agent = u"A2"_s;
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s}; }));
     EXPECT_EQ(seen(), u"2 A1\n3 A2\n5 A2\n"_s);
-    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).contains(" tries=5\n"));
+    EXPECT_TRUE(queueFile().contains(" tries=5\n"));
 }
 
 // Paused, the queue lets the entry under way finish and starts no other, also
@@ -768,7 +775,7 @@ TEST_F(QueueHandlers, PauseLetsTheRunningEntryFinishAndHoldsTheRestAcrossStarts)
     ASSERT_TRUE(waitUntil([this] { return !window->Download_busy(); }));
     QTest::qWait(100);  // the queue's next turn, had it one
     EXPECT_EQ(states(), (QStringList{u"done"_s, u"waiting"_s}));
-    EXPECT_TRUE(test_env::readFile(programDir + u"queue.txt"_s).startsWith("kovinta queue 2\npaused\n"));
+    EXPECT_TRUE(queueFile().startsWith("kovinta queue 2\npaused\n"));
     // A link asked for now waits too.
     press(link(3), saveDir + u"three"_s);
     EXPECT_EQ(logged.last(), u"[*] Added to the queue: "_s + link(3));
@@ -787,7 +794,7 @@ TEST_F(QueueHandlers, PauseLetsTheRunningEntryFinishAndHoldsTheRestAcrossStarts)
     EXPECT_EQ(window->btn_queue_pause->text(), u"Pause queue"_s);
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList(3, u"done"_s); }));
     EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"three.flv"_s}));
-    EXPECT_FALSE(test_env::readFile(programDir + u"queue.txt"_s).contains("paused"));
+    EXPECT_FALSE(queueFile().contains("paused"));
 }
 
 // Pause now stops the entry under way; it keeps its partial, waits, and goes
@@ -951,7 +958,7 @@ TEST_F(QueueHandlers, ANewerQueueFileIsLeftAloneAndTheQueueIsNotKept)
     ASSERT_TRUE(waitUntil([this] { return queueIdle() && states() == QStringList{u"done"_s}; }));
     EXPECT_EQ(filesWritten(), QStringList{saveDir + u"one.flv"_s});
     shutDown();
-    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), newer);
+    EXPECT_EQ(queueFile(), newer);
     EXPECT_EQ(QDir(programDir).entryList({u"*queue*"_s}, QDir::Files | QDir::Hidden), QStringList{u"queue.txt"_s});
 }
 
@@ -978,15 +985,16 @@ TEST_F(QueueHandlers, FailedWritesKeepTheOldFilesAndAreSaidOnce)
         QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
         select(1);
         QTest::mouseClick(window->btn_queue_remove, Qt::LeftButton);  // the cancelled one
+        window->Flush_queue_file();
     }
     EXPECT_EQ(warnings(), 1) << window->m_log->toPlainText().toStdString();
-    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), old);
+    EXPECT_EQ(queueFile(), old);
     EXPECT_EQ(rows(), 2);
 
     // Written again at the next change, whole.
     select(1);
     QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
-    const QByteArray now = test_env::readFile(programDir + u"queue.txt"_s);
+    const QByteArray now = queueFile();
     EXPECT_EQ(now, "kovinta queue 2\n"
                    "done\t" + link(3).toUtf8() + "\t" + (saveDir + u"three"_s).toUtf8() + "\t\n"
                    "failed\t" + link(1).toUtf8() + "\t" + (saveDir + u"one"_s).toUtf8() + "\t[Error] x\n");
@@ -999,11 +1007,12 @@ TEST_F(QueueHandlers, FailedWritesKeepTheOldFilesAndAreSaidOnce)
         ASSERT_TRUE(full.set());
         select(1);
         QTest::mouseClick(window->btn_queue_up, Qt::LeftButton);
+        window->Flush_queue_file();
         window->Save_all_settings();
         window->Save_all_settings();
     }
     EXPECT_EQ(warnings(), 2);
-    EXPECT_EQ(test_env::readFile(programDir + u"queue.txt"_s), now);
+    EXPECT_EQ(queueFile(), now);
     const QString settingsError =
         u"[Critical error] Unable to write to "_s + programDir + u"kovinta.ini: File too large"_s;
     EXPECT_EQ(window->m_log->toPlainText().count(settingsError), 1) << window->m_log->toPlainText().toStdString();
