@@ -2,6 +2,7 @@
 # the Qt strictness defines live here and nowhere else.
 option(KOVINTA_WERROR "Treat compiler warnings as errors" OFF)
 option(KOVINTA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KOVINTA_FUZZ "Build the libFuzzer targets (Clang only)" OFF)
 
 add_library(kovinta_options INTERFACE)
 # Every include names its folder below src/ ("core/messages.h"); generated headers
@@ -23,6 +24,18 @@ target_compile_definitions(kovinta_options INTERFACE
 if(KOVINTA_SANITIZE)
   target_compile_options(kovinta_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kovinta_options INTERFACE -fsanitize=address,undefined)
+endif()
+# A fuzz build instruments the whole of every library, so a fuzz target links the
+# library that holds its parser and sees the coverage of all it calls; only the
+# targets themselves link libFuzzer's main (tests/fuzz). Undefined behaviour stops
+# the run, as the sanitizer build does.
+if(KOVINTA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KOVINTA_FUZZ needs Clang with libFuzzer (-DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  target_compile_options(kovinta_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(kovinta_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -1,9 +1,10 @@
 // The program's arguments, any list of them (the input cut at NUL bytes): help
-// and version win wherever they stand; a download names at least one link,
-// each one of the arguments, and takes a save name only from --save; an error
-// says what was wrong; the window starts hidden only for a first "--tray" and
-// ignores nothing that is not an argument. Built as a libFuzzer target with
-// Clang (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary test.
+// and version win wherever they stand; a download has links or files of links
+// (-i FILE), each one of the arguments and a file only right after -i or
+// --input-file, and takes a save name only from --save; an error says what was
+// wrong; the window starts hidden only for a first "--tray" and ignores nothing
+// that is not an argument. Built as a libFuzzer target with Clang
+// (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary test.
 
 #include "app/command_line.h"
 #include "fuzz_support.h"
@@ -11,6 +12,15 @@
 namespace {
 
 constexpr char kTarget[] = "program arguments";
+
+bool followsInputOption(const QStringList& arguments, const QString& file)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i) == file
+            && (arguments.at(i - 1) == QStringLiteral("-i") || arguments.at(i - 1) == QStringLiteral("--input-file")))
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -38,11 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     switch (line.mode) {
     case CommandLine::Mode::Download:
-        if (line.links.isEmpty() || line.links.size() >= arguments.size())
-            fuzz::fail(kTarget, "a download without a link, or more links than arguments", shown);
+        if ((line.links.isEmpty() && line.inputFiles.isEmpty())
+            || line.links.size() + line.inputFiles.size() >= arguments.size())
+            fuzz::fail(kTarget, "a download without a link or a file of links, or more of them than arguments",
+                       shown);
         for (const QString& link : line.links)
             if (!arguments.contains(link))
                 fuzz::fail(kTarget, "a link that is none of the arguments", link);
+        for (const QString& file : line.inputFiles)
+            if (!followsInputOption(arguments, file))
+                fuzz::fail(kTarget, "a file of links that does not follow -i or --input-file", file);
         if (!arguments.contains(QStringLiteral("--download")))
             fuzz::fail(kTarget, "a download without --download", shown);
         break;
