@@ -130,6 +130,7 @@ QByteArray handOverAnswer(const TakenLinks& taken)
     count(taken.started, QStringLiteral("downloading"));
     count(taken.queued, QStringLiteral("queued"));
     count(taken.refused, QStringLiteral("not taken (a download runs and the queue is off)"));
+    count(taken.already, QStringLiteral("already in the queue"));
     if (!taken.ignored.isEmpty())
         parts << QStringLiteral("ignored: ") + taken.ignored.join(QLatin1Char(' '));
     if (parts.isEmpty())

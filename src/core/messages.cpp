@@ -191,6 +191,8 @@ constexpr Entry kCatalogue[] = {
     {Msg::QueueAdded, u"[*] Added to the queue: %1", u"[*] Добавлено в очередь: %1"},
     {Msg::LinkNotTakenBusy, u"[Warning] A download runs and the queue is off: %1 was not taken.",
      u"[Уведомление] Идёт закачка, а очередь выключена: ссылка %1 не принята."},
+    {Msg::QueueAlreadyThere, u"[*] Already in the queue (entry %2, %3): %1",
+     u"[*] Уже в очереди (строка %2, %3): %1"},
     {Msg::QueueFileDamaged, u"[Warning] The queue file was damaged; it was set aside as %1.",
      u"[Уведомление] Файл очереди повреждён; он отложен как %1."},
     {Msg::QueueFileNotSetAside,

@@ -140,6 +140,7 @@ enum class Msg {
     QueueSpeed,            // %1 = megabytes a second
     QueueAdded,            // %1 = the link
     LinkNotTakenBusy,      // %1 = the link; a download runs and the queue is off
+    QueueAlreadyThere,     // %1 = the link, %2 = its entry's row, %3 = the entry's file or folder
     QueueFileDamaged,      // %1 = where the damaged file was put
     QueueFileNotSetAside,  // %1 = the queue file, %2 = the system's reason
     QueueFileNewer,        // %1 = the queue file

@@ -1,6 +1,7 @@
 #include "download/download_queue.h"
 
 #include "core/whole_file.h"
+#include "naming/file_names.h"
 
 #include <QFile>
 #include <QSet>
@@ -300,6 +301,15 @@ quint64 DownloadQueue::nextWaiting() const
 {
     const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
                                  [](const QueueEntry& entry) { return entry.state == QueueState::Waiting; });
+    return it == m_entries.cend() ? 0 : it->id;
+}
+
+quint64 DownloadQueue::unfinishedWith(const QString& link) const
+{
+    const QString wanted = trimBlanksAndControls(link);
+    const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(), [&wanted](const QueueEntry& entry) {
+        return isUnfinished(entry.state) && trimBlanksAndControls(entry.link) == wanted;
+    });
     return it == m_entries.cend() ? 0 : it->id;
 }
 

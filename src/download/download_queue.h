@@ -11,6 +11,11 @@
 // (atomically) on every change, so that it survives a crash or a logout.
 
 enum class QueueState { Waiting, Resolving, Downloading, Done, Failed, Cancelled };
+// Still to run, or under way.
+constexpr bool isUnfinished(QueueState state)
+{
+    return state == QueueState::Waiting || state == QueueState::Resolving || state == QueueState::Downloading;
+}
 
 struct QueueEntry {
     quint64 id = 0;   // given by the queue; not stored
@@ -86,6 +91,10 @@ public:
     void setFile(quint64 id, const QString& file);
     // The first waiting entry's id, or 0.
     quint64 nextWaiting() const;
+    // The entry still to run or under way that has `link` (compared without
+    // the blanks and control characters at its ends), or 0: one that ended
+    // may be asked for again.
+    quint64 unfinishedWith(const QString& link) const;
 
 private:
     QList<QueueEntry> m_entries;

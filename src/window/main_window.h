@@ -372,10 +372,12 @@ private:
     // queue now, before `next` (unless it is `next`): copy order is kept.
     void Queue_armed_link(const QString& next);
     // Download_or_queue without that; `wait_for_title`: the entry starts only
-    // once its own title lookup has ended.
-    void Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title);
-    // Into the queue and on, whatever "queue links" says.
-    void Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title);
+    // once its own title lookup has ended. False when the queue had the link
+    // already (said in the log).
+    bool Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title);
+    // Into the queue and on, whatever "queue links" says; a link that an entry
+    // still to run or under way has is not queued twice (false, said in the log).
+    bool Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title);
     QHash<quint64, TThreadGetName*> m_queueLookups;  // by entry
     QSet<quint64> m_queueTitleWaits;                  // entries that start once their title is in
     DownloadQueue m_queue;

@@ -108,28 +108,38 @@ void Tfrm_main::Queue_armed_link(const QString& next)
     Request_or_queue(armed, name.value_or(naming ? directoryPart(field) : field), naming);
 }
 
-void Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title)
+bool Tfrm_main::Request_or_queue(const QString& link, const QString& save_name, bool wait_for_title)
 {
     // A list always fills the queue, whatever "queue links" says.
     if (Is_list_link(link)) {
         Request_list(link, save_name);
-        return;
+        return true;
     }
     if (!AppSettings.queue_links) {
         // One download at a time, nothing kept: the request as it always was.
         const RequestEnd end = Request_download(link, save_name);
         if (end != RequestEnd::ToolStarted && end != RequestEnd::Resolving && end != RequestEnd::Busy)
             Report_hidden_failure();
-        return;
+        return true;
     }
-    Queue_and_start(link, save_name, wait_for_title);
+    return Queue_and_start(link, save_name, wait_for_title);
 }
 
-void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title)
+bool Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, bool wait_for_title)
 {
     if (Check_is_link(link) < 0) {
         Log(Msg::InvalidLink);
-        return;
+        return true;
+    }
+    // Copied or handed over again while it waits or runs: the entry there is
+    // the download asked for, not a second one into "(2)".
+    if (const quint64 there = m_queue.unfinishedWith(link)) {
+        const QueueEntry& entry = *m_queue.find(there);
+        const QString name = fileNamePart(entry.file);
+        Log(Text(Msg::QueueAlreadyThere)
+                .arg(trimBlanksAndControls(link), QString::number(m_queue.indexOf(there) + 1),
+                     name.isEmpty() ? entry.file : name));
+        return false;
     }
     // Said when it waits: behind a download, or behind entries still to run.
     const bool waits = Downloads_under_way() >= std::max(1, int{AppSettings.queue_parallel}) ||
@@ -141,6 +151,7 @@ void Tfrm_main::Queue_and_start(const QString& link, const QString& save_name, b
         Log(Text(Msg::QueueAdded).arg(trimBlanksAndControls(link)));
     m_queueHalted = false;
     Start_queue();
+    return true;
 }
 
 TakenLinks Tfrm_main::Take_links(const QStringList& texts)
@@ -164,15 +175,18 @@ TakenLinks Tfrm_main::Take_links(const QStringList& texts)
         const bool waitForTitle = AppSettings.auto_name_detection;
         if (AppSettings.queue_links || Is_list_link(text)) {
             Queue_armed_link(text);
-            Request_or_queue(text, folder, waitForTitle);
-            ++taken.queued;
+            if (Request_or_queue(text, folder, waitForTitle))
+                ++taken.queued;
+            else
+                ++taken.already;
         } else if (Download_busy() || Queue_current() != 0) {
             // One at a time, and the run under way is left alone.
             Log(Text(Msg::LinkNotTakenBusy).arg(trimBlanksAndControls(text)));
             ++taken.refused;
-        } else {
-            Queue_and_start(text, folder, waitForTitle);
+        } else if (Queue_and_start(text, folder, waitForTitle)) {
             ++taken.started;
+        } else {
+            ++taken.already;
         }
     }
     return taken;

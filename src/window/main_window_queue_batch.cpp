@@ -187,8 +187,7 @@ void Tfrm_main::Add_links_text(const QString& text)
     // added again.
     QSet<QString> present;
     for (const QueueEntry& entry : m_queue.entries()) {
-        if (entry.state == QueueState::Waiting || entry.state == QueueState::Resolving ||
-            entry.state == QueueState::Downloading)
+        if (isUnfinished(entry.state))
             present.insert(trimBlanksAndControls(entry.link));
     }
     BatchClassifier classifier(*LinkPatternTable);

@@ -581,6 +581,41 @@ TEST_F(QueueHandlers, LinksRequestedWhileBusyWaitTheirTurnAndRunInOrder)
     EXPECT_TRUE(file.contains((u"\t"_s + saveDir + u"two.flv\t"_s).toUtf8())) << file.toStdString();
 }
 
+// A link asked for again while its entry waits or runs (pressed, copied,
+// handed over) is not a second download: the log names the entry it has. Once
+// that entry has ended, the link may be downloaded again.
+TEST_F(QueueHandlers, ALinkAlreadyWaitingOrRunningIsNotQueuedTwice)
+{
+    openWindow();
+    slowWget("0.5");
+    press(link(1), saveDir + u"one"_s);
+    press(link(2), saveDir + u"two"_s);
+    ASSERT_EQ(states(), (QStringList{u"downloading"_s, u"waiting"_s}));
+
+    const struct {
+        int n;
+        QString said;
+    } cases[] = {
+        {1, u"[*] Already in the queue (entry 1, one.flv): "_s + link(1)},
+        {2, u"[*] Already in the queue (entry 2, two): "_s + link(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        press(link(c.n), saveDir + u"again"_s);
+        EXPECT_EQ(logged.last(), c.said);
+        logged.clear();
+        const TakenLinks taken = window->Take_links({link(c.n)});
+        EXPECT_EQ(taken.already, 1);
+        EXPECT_EQ(taken.queued, 0);
+        EXPECT_EQ(logged.last(), c.said);
+        EXPECT_EQ(rows(), 2);
+    }
+    ASSERT_TRUE(waitUntil([this] { return queueIdle(); }));
+    press(link(1), saveDir + u"again"_s);
+    ASSERT_TRUE(waitUntil([this] { return queueIdle() && states().size() == 3; }));
+    EXPECT_EQ(filesWritten(), (QStringList{saveDir + u"one.flv"_s, saveDir + u"two.flv"_s, saveDir + u"again.flv"_s}));
+}
+
 TEST_F(QueueHandlers, StopCancelsTheEntryAndHaltsTheQueueUntilDownload)
 {
     openWindow();

@@ -138,6 +138,8 @@ TEST(HandOverAnswer, SaysInOneLineWhereTheLinksWent)
         {{3, 0, 1, {QStringLiteral("--x"), QStringLiteral("notes.txt")}},
          "kovinta: handed to the running program: 3 queued; not taken (a download runs and the queue is off); "
          "ignored: --x notes.txt\n"},
+        {{0, 0, 0, {}, 2}, "kovinta: handed to the running program: 2 already in the queue\n"},
+        {{1, 0, 0, {}, 1}, "kovinta: handed to the running program: queued; already in the queue\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(handOverAnswer(c.taken), c.answer);

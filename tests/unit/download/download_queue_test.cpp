@@ -251,6 +251,29 @@ TEST(QueueFile, ALoadRemovesTheTemporaryFilesOfAKilledWrite)
               (QStringList{u"queue.txt"_s, u"queue.txt.Ab3dE9"_s}));
 }
 
+// A link is asked for again only while no entry with it is still to run or
+// under way; blanks and control characters at its ends do not make it another.
+TEST(DownloadQueue, TheUnfinishedEntryOfALinkIsFound)
+{
+    const struct {
+        QueueState state;
+        bool found;
+    } cases[] = {
+        {QueueState::Waiting, true},  {QueueState::Resolving, true}, {QueueState::Downloading, true},
+        {QueueState::Done, false},    {QueueState::Failed, false},   {QueueState::Cancelled, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        DownloadQueue queue;
+        queue.add(entry(u"http://h/other"_s, u"/t/o"_s), {});
+        const quint64 id = queue.add(entry(u" http://h/a\t"_s, u"/t/a"_s), {});
+        queue.setState(id, c.state);
+        EXPECT_EQ(queue.unfinishedWith(u"http://h/a"_s), c.found ? id : 0);
+        EXPECT_EQ(queue.unfinishedWith(u"\nhttp://h/a "_s), c.found ? id : 0);
+        EXPECT_EQ(queue.unfinishedWith(u"http://h/a/"_s), 0u);
+    }
+}
+
 TEST(DownloadQueue, OrderRemovalRetryAndTheNextWaiting)
 {
     DownloadQueue queue;
