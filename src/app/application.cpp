@@ -57,6 +57,7 @@ struct ClipboardStart {
     std::shared_ptr<ClipboardWatch> watch;
     std::optional<Msg> note;
     ClipboardChoice choice;
+    QStringList noteArguments = {};
 };
 
 ClipboardStart prepareClipboard(const QStringList& arguments)
@@ -97,8 +98,10 @@ void takeShellExtension(ClipboardStart& clipboard)
     QDBusConnection bus = QDBusConnection::sessionBus();
     ShellState shell;
     shell.shellOnBus = ShellClipboard::shellOnBus(bus);
-    if (shell.shellOnBus)
+    if (shell.shellOnBus) {
         shell.extensionVersion = ShellClipboard::extensionVersion(bus);
+        shell.shellVersion = ShellClipboard::shellVersion(bus);
+    }
     const ShellChoice choice = chooseShellClipboard(clipboard.choice, shell);
     if (choice.useExtension) {
         auto watch = std::make_shared<ShellClipboard>(bus);
@@ -107,8 +110,10 @@ void takeShellExtension(ClipboardStart& clipboard)
             return;
         clipboard.watch = std::move(watch);
     }
-    if (choice.note)
+    if (choice.note) {
         clipboard.note = choice.note;
+        clipboard.noteArguments = choice.noteArguments;
+    }
 }
 
 }  // namespace
@@ -178,8 +183,11 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     // Also on the standard error: why copies go unseen is the first thing to
     // check for someone who started the program from a terminal.
     if (clipboard.note) {
-        frm_main->Log(*clipboard.note);
-        print(stderr, QStringLiteral("kovinta: ") + frm_main->Text(*clipboard.note) + QStringLiteral("\n"));
+        QString note = frm_main->Text(*clipboard.note);
+        for (const QString& argument : std::as_const(clipboard.noteArguments))
+            note = note.arg(argument);
+        frm_main->Log(note);
+        print(stderr, QStringLiteral("kovinta: ") + note + QStringLiteral("\n"));
     }
     app.setExceptionHandler([frm_main](const QString& message) { frm_main->app_events1Exception(message); });
 

@@ -1,6 +1,7 @@
 #include "app/clipboard_choice.h"
 
 #include "core/shell_extension.h"
+#include "core/shell_extension_uuid.h"
 
 #include <QtGlobal>
 
@@ -39,5 +40,5 @@ ShellChoice chooseShellClipboard(const ClipboardChoice& before, const ShellState
     // GNOME on X11: Qt's clipboard sees every copy already.
     if (before.source == ClipboardSource::Qt && !before.note)
         return {};
-    return {false, Msg::ClipboardShellExtensionOff};
+    return {false, Msg::ClipboardShellExtensionOff, {shellExtensionUuid(shell.shellVersion)}};
 }

@@ -43,15 +43,17 @@ ClipboardChoice chooseClipboard(const DisplaySession& session, WaylandClipboardS
 struct ShellState {
     bool shellOnBus = false;                 // org.gnome.Shell has an owner on the session bus
     std::optional<uint> extensionVersion;    // what Kovinta's extension answered, if it did
+    QString shellVersion = {};               // the shell's ShellVersion ("43.9"), when it was asked
 };
 
 struct ShellChoice {
-    bool useExtension = false;     // copies come from the extension, whatever the platform
-    std::optional<Msg> note = {};  // replaces the note chosen before, when set
+    bool useExtension = false;       // copies come from the extension, whatever the platform
+    std::optional<Msg> note = {};    // replaces the note chosen before, when set
+    QStringList noteArguments = {};  // ... with these arguments
 };
 
 // The extension sees every copy on the desktop; it is taken wherever the shell
 // runs and it answers, unless the compositor's data control already does.
 // Without it GNOME shows copies to the focused window at most: the note says
-// how to enable it.
+// how to enable it, naming the form of the extension that this shell loads.
 ShellChoice chooseShellClipboard(const ClipboardChoice& before, const ShellState& shell);

@@ -1,6 +1,5 @@
 #include "core/messages.h"
 
-#include "core/shell_extension.h"
 #include "core/version.h"
 
 #include <array>
@@ -63,10 +62,10 @@ constexpr Entry kCatalogue[] = {
     {Msg::ClipboardShellExtensionOff,
      u"[Warning] GNOME does not let programs watch the clipboard: copied links are seen only while the window "
      u"has the focus. To catch links copied anywhere, enable Kovinta's GNOME Shell extension: "
-     u"gnome-extensions enable " KOVINTA_SHELL_EXTENSION_UUID " (on Wayland, then log out and in again).",
+     u"gnome-extensions enable %1 (on Wayland, then log out and in again).",
      u"[Уведомление] GNOME не даёт программам следить за буфером обмена: скопированные ссылки видны, только "
      u"пока окно программы в фокусе. Чтобы ловить ссылки, скопированные где угодно, включите расширение "
-     u"Kovinta для GNOME Shell: gnome-extensions enable " KOVINTA_SHELL_EXTENSION_UUID " (в сеансе Wayland затем выйдите из системы и войдите "
+     u"Kovinta для GNOME Shell: gnome-extensions enable %1 (в сеансе Wayland затем выйдите из системы и войдите "
      u"снова)."},
     {Msg::ClipboardThroughShell, u"[*] Copied links are caught through Kovinta's GNOME Shell extension.",
      u"[*] Скопированные ссылки отслеживаются через расширение Kovinta для GNOME Shell."},

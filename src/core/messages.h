@@ -38,7 +38,7 @@ enum class Msg {
     ClipboardFocusedOnly,      // a Wayland desktop without data control: Qt's clipboard (XWayland)
     ClipboardNoDataControl,    // ... and no X display either: copies are not caught
     ClipboardNoWayland,        // the Wayland display cannot be reached
-    ClipboardShellExtensionOff,  // GNOME without the shell extension: how to enable it
+    ClipboardShellExtensionOff,  // GNOME without the shell extension: how to enable it; %1 = the uuid that fits
     ClipboardThroughShell,     // GNOME: copies come from the shell extension
     GetNameCaption,        // the "get name" label at rest
     GetNameQuery,          // ... while a lookup it started runs

@@ -5,6 +5,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 #include <string_view>
 
@@ -40,6 +41,19 @@ std::optional<uint> ShellClipboard::extensionVersion(QDBusConnection bus)
         reply.arguments().first().metaType() != QMetaType::fromType<uint>())
         return std::nullopt;
     return reply.arguments().first().toUInt();
+}
+
+QString ShellClipboard::shellVersion(QDBusConnection bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral(KOVINTA_SHELL_BUS_NAME), QStringLiteral(KOVINTA_SHELL_OBJECT_PATH),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral(KOVINTA_SHELL_BUS_NAME) << QStringLiteral("ShellVersion");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kVersionCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return {};
+    const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().first()).variant();
+    return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
 }
 
 bool ShellClipboard::claim()

@@ -23,6 +23,9 @@ public:
     // answers (a short blocking call at start-up); nothing when it does not.
     static bool shellOnBus(QDBusConnection bus);
     static std::optional<uint> extensionVersion(QDBusConnection bus);
+    // The running shell's release as its ShellVersion property says ("43.9"),
+    // empty when it does not answer.
+    static QString shellVersion(QDBusConnection bus);
 
     // Exports the method and takes the program's name; false when another
     // connection has it (a second Kovinta from another folder).

@@ -1,14 +1,17 @@
 // GNOME: headless GNOME Shell on Wayland as an unprivileged user, its own
 // session bus, logind from python3-dbusmock on a private system bus, all started
-// and stopped here. Kovinta and its shell extension come from an install tree
-// made with `cmake --install`; the extension is enabled with gsettings before
-// the shell starts. A link an X11 program copies through the shell's Xwayland
-// reaches Kovinta while none of its windows has the focus and is downloaded
-// from the fake service and nginx on 127.0.0.1; a caller that is not the shell
-// is refused; without the extension one line says how to enable it; and an X
-// display that refuses the program leaves it on Wayland. Skipped, with the
-// reason, where the shell cannot run.
+// and stopped here. Kovinta and both forms of its shell extension come from one
+// install tree made with `cmake --install`; the extension is enabled with
+// gsettings before the shell starts, and the shell loads the form that fits its
+// release (the script on GNOME 43 and 44) and counts the other out of date. A
+// link an X11 program copies through the shell's Xwayland reaches Kovinta while
+// none of its windows has the focus and is downloaded from the fake service and
+// nginx on 127.0.0.1; a caller that is not the shell is refused; without the
+// extension one line says how to enable the form that fits; and an X display
+// that refuses the program leaves it on Wayland. Skipped, with the reason, where
+// the shell cannot run.
 #include "core/shell_extension.h"
+#include "core/shell_extension_uuid.h"
 
 #include "child_process.h"
 #include "gnome_session.h"
@@ -25,15 +28,13 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-const QString kUuid = QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID);
-const QString kEnableHint = u"gnome-extensions enable "_s + kUuid;
 
 class GnomeDesktop : public ::testing::Test {
 protected:
@@ -44,6 +45,12 @@ protected:
             if (!reason.isEmpty())
                 GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(world.start()) << world.error().toStdString();
+        // The form this shell loads, and the one it does not.
+        fitting = shellExtensionUuid(GnomeSession::shellVersion());
+        other = fitting == QStringLiteral(KOVINTA_SHELL_EXTENSION_IMPORTS_UUID)
+                    ? QStringLiteral(KOVINTA_SHELL_EXTENSION_MODULES_UUID)
+                    : QStringLiteral(KOVINTA_SHELL_EXTENSION_IMPORTS_UUID);
+        enableHint = u"gnome-extensions enable "_s + fitting;
     }
     void TearDown() override
     {
@@ -55,10 +62,11 @@ protected:
     }
 
     // The install tree first (`cmake --install` into a scratch folder the
-    // session's user is given), then the shell with its extensions, `enabled`
-    // or not. The program folder is the installed bin/, made portable by the
-    // settings put beside the program.
-    void startShell(bool enabled)
+    // session's user is given), holding both forms of the extension, then the
+    // shell with the extensions `enabled` (none, or some uuids). The program
+    // folder is the installed bin/, made portable by the settings put beside
+    // the program.
+    void startShell(const QStringList& enabled)
     {
         QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kovinta-install-XXXXXX";
         ASSERT_TRUE(::mkdtemp(pattern.data()));
@@ -70,9 +78,10 @@ protected:
         install.start(QStringLiteral(KOVINTA_CMAKE),
                       {u"--install"_s, QStringLiteral(KOVINTA_BINARY_DIR), u"--prefix"_s, prefix()});
         ASSERT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0) << install.readAll().toStdString();
-        ASSERT_TRUE(QFile::exists(prefix() + u"/share/gnome-shell/extensions/"_s + kUuid + u"/extension.js"_s));
-        ASSERT_TRUE(session.start(prefix() + u"/share"_s, enabled ? kUuid : QString()))
-            << session.error().toStdString();
+        for (const QString& uuid : {fitting, other})
+            ASSERT_TRUE(QFile::exists(prefix() + u"/share/gnome-shell/extensions/"_s + uuid + u"/extension.js"_s))
+                << uuid.toStdString();
+        ASSERT_TRUE(session.start(prefix() + u"/share"_s, enabled)) << session.error().toStdString();
     }
 
     QString prefix() const { return installRoot + u"/usr"_s; }
@@ -114,6 +123,9 @@ protected:
 
     ServiceWorld world;
     GnomeSession session;
+    QString fitting;     // the uuid of the form this shell loads
+    QString other;       // ... and of the form it does not
+    QString enableHint;  // what the program says to run without the extension
     std::unique_ptr<QProcess> kovinta;
     // What kovinta wrote to its standard output and error so far.
     QByteArray said()
@@ -135,7 +147,9 @@ private:
 
 TEST_F(GnomeDesktop, ALinkCopiedInAnX11ProgramComesThroughTheExtensionAndOtherCallersAreRefused)
 {
-    startShell(true);
+    // Both forms enabled, as by a user who followed the hint on two releases:
+    // the shell loads only the one that fits.
+    startShell({fitting, other});
     if (HasFatalFailure())
         return;
     // The extension answers on the shell's own connection, once the shell has
@@ -152,6 +166,14 @@ TEST_F(GnomeDesktop, ALinkCopiedInAnX11ProgramComesThroughTheExtensionAndOtherCa
         << version.output.toStdString();
     EXPECT_TRUE(version.output.contains(u"uint32 %1"_s.arg(KOVINTA_SHELL_EXTENSION_VERSION)))
         << version.output.toStdString();
+    // The shell's own account: the form that fits is on (state 1), the other
+    // out of date (state 4), neither failed.
+    for (const auto& [uuid, state] : {std::pair{fitting, u"'state': <1.0>"_s}, std::pair{other, u"'state': <4.0>"_s}}) {
+        const GnomeSession::Result info = session.run(
+            u"gdbus"_s, {u"call"_s, u"--session"_s, u"--dest"_s, u"org.gnome.Shell"_s, u"--object-path"_s,
+                         u"/org/gnome/Shell"_s, u"--method"_s, u"org.gnome.Shell.Extensions.GetExtensionInfo"_s, uuid});
+        EXPECT_TRUE(info.output.contains(state)) << uuid.toStdString() << ": " << info.output.toStdString();
+    }
 
     // Started for the tray, which GNOME does not have: minimised, no window of
     // its own has the focus.
@@ -183,20 +205,22 @@ TEST_F(GnomeDesktop, ALinkCopiedInAnX11ProgramComesThroughTheExtensionAndOtherCa
     EXPECT_FALSE(serviceAskedFor(refusedId));
     EXPECT_FALSE(QFile::exists(folder() + u"Not_from_the_shell.flv"_s));
     EXPECT_TRUE(said().contains("through Kovinta's GNOME Shell extension")) << said().toStdString();
-    EXPECT_FALSE(said().contains(kEnableHint.toUtf8()));
+    EXPECT_FALSE(said().contains("gnome-extensions enable"));
     EXPECT_EQ(kovinta->state(), QProcess::Running);
 }
 
 TEST_F(GnomeDesktop, WithoutTheExtensionOneLineSaysHowToEnableIt)
 {
-    startShell(false);
+    startShell({});
     if (HasFatalFailure())
         return;
     startKovinta("sniff rutube links=1\n", waylandEnvironment());
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitUntil([&] { return said().contains(kEnableHint.toUtf8()); }, 20000)) << said().toStdString();
-    EXPECT_EQ(said().count(kEnableHint.toUtf8()), 1) << said().toStdString();
+    // The form named is the one this shell loads, told by the shell itself.
+    ASSERT_TRUE(waitUntil([&] { return said().contains(enableHint.toUtf8()); }, 20000)) << said().toStdString();
+    EXPECT_EQ(said().count(enableHint.toUtf8()), 1) << said().toStdString();
+    EXPECT_FALSE(said().contains(other.toUtf8())) << said().toStdString();
     // No name to call: the program takes no calls it does not use.
     EXPECT_FALSE(session.hasOwner(QStringLiteral(KOVINTA_BUS_NAME)));
     EXPECT_EQ(kovinta->state(), QProcess::Running);
@@ -241,7 +265,7 @@ TEST_F(GnomeDesktop, AnXDisplayThatRefusesTheProgramLeavesItOnWayland)
 {
     if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
         GTEST_SKIP() << "not installed: Xvfb (Debian package xvfb)";
-    startShell(false);
+    startShell({});
     if (HasFatalFailure())
         return;
     RefusingXServer x;
@@ -255,7 +279,7 @@ TEST_F(GnomeDesktop, AnXDisplayThatRefusesTheProgramLeavesItOnWayland)
         return;
     // The window is up once its start-up note is out: on Wayland, the only
     // platform left after the refused xcb.
-    ASSERT_TRUE(waitUntil([&] { return said().contains(kEnableHint.toUtf8()); }, 20000)) << said().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return said().contains(enableHint.toUtf8()); }, 20000)) << said().toStdString();
     EXPECT_TRUE(said().contains(QByteArray(QByteArray("could not connect to display :") + x.display.toUtf8()))) << said().toStdString();
     EXPECT_EQ(kovinta->state(), QProcess::Running) << said().toStdString();
 }

@@ -124,7 +124,19 @@ QString GnomeSession::missingReason()
     return {};
 }
 
-bool GnomeSession::start(const QString& dataDir, const QString& enabledExtension)
+QString GnomeSession::shellVersion()
+{
+    QProcess shell;
+    child_process::dieWithTest(shell);
+    shell.start(u"gnome-shell"_s, {u"--version"_s});
+    if (!shell.waitForFinished(20000)) {
+        child_process::stop(shell, 5000);
+        return {};
+    }
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+bool GnomeSession::start(const QString& dataDir, const QStringList& enabledExtensions)
 {
     m_scratch = unprivileged_user::makeScratch(u"kovinta-gnome"_s);
     if (m_scratch.isEmpty()) {
@@ -145,10 +157,10 @@ bool GnomeSession::start(const QString& dataDir, const QString& enabledExtension
         return false;
 
     // The shell reads its settings from the key file below $HOME at start.
-    if (!enabledExtension.isEmpty()) {
+    if (!enabledExtensions.isEmpty()) {
         for (const QStringList& setting :
              {QStringList{u"disable-user-extensions"_s, u"false"_s},
-              QStringList{u"enabled-extensions"_s, u"['%1']"_s.arg(enabledExtension)}}) {
+              QStringList{u"enabled-extensions"_s, u"['%1']"_s.arg(enabledExtensions.join(u"', '"_s))}}) {
             const Result set = run(u"gsettings"_s, QStringList{u"set"_s, u"org.gnome.shell"_s} + setting);
             if (set.exitCode != 0) {
                 m_error = u"gsettings failed: "_s + set.output;

@@ -28,11 +28,13 @@ public:
     static QString missingReason();
 
     // `dataDir`: a folder added to XDG_DATA_DIRS (the install tree's share/,
-    // holding gnome-shell/extensions/<uuid>); `enabledExtension`: the uuid
+    // holding gnome-shell/extensions/<uuid>); `enabledExtensions`: the uuids
     // written to org.gnome.shell enabled-extensions with gsettings before the
-    // shell starts, or empty. True once the shell owns org.gnome.Shell; on
+    // shell starts, or none. True once the shell owns org.gnome.Shell; on
     // failure error() says why.
-    bool start(const QString& dataDir, const QString& enabledExtension);
+    bool start(const QString& dataDir, const QStringList& enabledExtensions);
+    // The shell's release as `gnome-shell --version` prints it ("GNOME Shell 43.9").
+    static QString shellVersion();
     void stop();
     QString error() const { return m_error; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a private DESTDIR and checks the tree it lays out: the
-# files, the desktop entry, the AppStream metainfo (appstreamcli) and the man
-# page (groff's warnings on the compressed page).
+# files, the desktop entry, the AppStream metainfo (appstreamcli), the man
+# page (groff's warnings on the compressed page) and both forms of the GNOME
+# Shell extension (their metadata, and their code parsed by gjs or node).
 set -euo pipefail
 build=$1
 shift
@@ -54,5 +55,70 @@ if [ -e "$man" ]; then
     echo "groff is not installed (Debian package groff-base): man page not checked"
   fi
 fi
+# The GNOME Shell extension in both forms, each in the folder of its uuid, as
+# the shell looks them up: the script that GNOME 43 and 44 load, the ES module
+# that 45 and later load. KOVINTA_IMPORTS_EXTENSION and KOVINTA_MODULES_EXTENSION
+# hold "UUID VERSION..." as the build declares them.
+extensions="$dest/usr/share/gnome-shell/extensions"
+first_module_release=45  # GNOME Shell loads only ES modules from here on
+# Whether `file` parses as a script (the form GNOME 43 and 44 load): by gjs,
+# the shell's own engine, where it is installed, else by node.
+parses_as_script() {
+  if command -v gjs >/dev/null; then
+    gjs -c 'new Function(new TextDecoder().decode(imports.gi.GLib.file_get_contents(ARGV[0])[1]));' "$1" 2>/dev/null
+  else
+    node --input-type=commonjs --check <"$1" 2>/dev/null
+  fi
+}
+check_extension() {
+  local form=$1 uuid=$2
+  shift 2
+  local dir="$extensions/$uuid"
+  for file in extension.js metadata.json; do
+    [ -f "$dir/$file" ] || { echo "missing: $dir/$file"; status=1; return; }
+  done
+  local declared
+  declared=$(python3 -c 'import json, sys
+m = json.load(open(sys.argv[1]))
+print(m["uuid"], *m["shell-version"])' "$dir/metadata.json") ||
+    { echo "$uuid: metadata.json does not read"; status=1; return; }
+  [ "$declared" = "$uuid $*" ] ||
+    { echo "$uuid: metadata.json declares \"$declared\", not \"$uuid $*\""; status=1; }
+  for version in $*; do
+    if { [ "$form" = imports ] && [ "$version" -ge $first_module_release ]; } ||
+       { [ "$form" = modules ] && [ "$version" -lt $first_module_release ]; }; then
+      echo "$uuid: the $form form cannot run on GNOME Shell $version"
+      status=1
+    fi
+  done
+  if ! command -v gjs >/dev/null && ! command -v node >/dev/null; then
+    echo "neither gjs (Debian package gjs) nor node (nodejs) is installed: $uuid/extension.js not parsed"
+    return
+  fi
+  if [ "$form" = imports ]; then
+    parses_as_script "$dir/extension.js" || { echo "$uuid/extension.js does not parse as a script"; status=1; }
+  elif command -v node >/dev/null; then
+    node --input-type=module --check <"$dir/extension.js" ||
+      { echo "$uuid/extension.js does not parse as an ES module"; status=1; }
+    # A module, not a script that happens to parse as one: the shell of 45 and later imports it.
+    ! parses_as_script "$dir/extension.js" || { echo "$uuid/extension.js is a script, not an ES module"; status=1; }
+  else
+    echo "node is not installed (Debian package nodejs): $uuid/extension.js not parsed as an ES module"
+  fi
+}
+read -r -a imports_form <<<"${KOVINTA_IMPORTS_EXTENSION:?}"
+read -r -a modules_form <<<"${KOVINTA_MODULES_EXTENSION:?}"
+check_extension imports "${imports_form[@]}"
+check_extension modules "${modules_form[@]}"
+for version in "${imports_form[@]:1}"; do
+  for other in "${modules_form[@]:1}"; do
+    [ "$version" != "$other" ] || { echo "GNOME Shell $version is named by both forms"; status=1; }
+  done
+done
+[ "${imports_form[0]}" != "${modules_form[0]}" ] || { echo "both forms have the uuid ${imports_form[0]}"; status=1; }
+# Nothing else is installed there.
+installed=$(ls "$extensions" 2>/dev/null | sort | tr '\n' ' ')
+expected=$(printf '%s\n' "${imports_form[0]}" "${modules_form[0]}" | sort | tr '\n' ' ')
+[ "$installed" = "$expected" ] || { echo "share/gnome-shell/extensions holds: $installed"; status=1; }
 if [ $status -eq 0 ]; then echo "install tree complete"; fi
 exit $status

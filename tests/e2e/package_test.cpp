@@ -3,6 +3,8 @@
 // the unpacked kovinta runs there: --version, and a headless download from the
 // fake service and nginx on 127.0.0.1; Debian's checker (lintian) reads the
 // package. Skipped, with the reason, where dpkg-dev, lintian or a peer is missing.
+#include "core/shell_extension.h"
+
 #include "kovinta_process.h"
 #include "qstring_printing.h"
 #include "service_world.h"
@@ -120,12 +122,35 @@ TEST_F(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
                              "usr/share/doc/kovinta/changelog.gz", "usr/share/kovinta/languages.lng",
                              "usr/share/kovinta/regexp.txt"})
         EXPECT_TRUE(QFile::exists(root + u'/' + QLatin1String(file))) << file;
-    // The GNOME Shell extension, in the folder named after its uuid, as the shell finds it.
-    const QString extension = root + u"/usr/share/gnome-shell/extensions/"_s + QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID);
-    const QJsonObject metadata = QJsonDocument::fromJson(test_env::readFile(extension + u"/metadata.json"_s)).object();
-    EXPECT_EQ(metadata.value(u"uuid"_s).toString(), QStringLiteral(KOVINTA_SHELL_EXTENSION_UUID));
-    EXPECT_FALSE(metadata.value(u"shell-version"_s).toArray().isEmpty());
-    EXPECT_TRUE(test_env::readFile(extension + u"/extension.js"_s).contains("ClipboardChanged"));
+    // The GNOME Shell extension in both forms, each in the folder named after
+    // its uuid as the shell finds it: the script for GNOME 43 and 44, the ES
+    // module for 45 and later, whatever GNOME the package was built on.
+    const QString extensions = root + u"/usr/share/gnome-shell/extensions/"_s;
+    QStringList installed = QDir(extensions).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList uuids{QStringLiteral(KOVINTA_SHELL_EXTENSION_IMPORTS_UUID),
+                      QStringLiteral(KOVINTA_SHELL_EXTENSION_MODULES_UUID)};
+    installed.sort();
+    uuids.sort();
+    EXPECT_EQ(installed, uuids);
+    struct Form {
+        const char* uuid;
+        bool module;
+    };
+    for (const Form form : {Form{KOVINTA_SHELL_EXTENSION_IMPORTS_UUID, false},
+                            Form{KOVINTA_SHELL_EXTENSION_MODULES_UUID, true}}) {
+        const QString extension = extensions + QLatin1String(form.uuid);
+        const QJsonObject metadata =
+            QJsonDocument::fromJson(test_env::readFile(extension + u"/metadata.json"_s)).object();
+        EXPECT_EQ(metadata.value(u"uuid"_s).toString(), QLatin1String(form.uuid));
+        const QJsonArray versions = metadata.value(u"shell-version"_s).toArray();
+        EXPECT_FALSE(versions.isEmpty()) << form.uuid;
+        for (const QJsonValue& version : versions)
+            EXPECT_EQ(version.toString().toInt() >= KOVINTA_SHELL_EXTENSION_MODULES_SINCE, form.module)
+                << form.uuid << " names " << version.toString().toStdString();
+        const QByteArray code = test_env::readFile(extension + u"/extension.js"_s);
+        EXPECT_TRUE(code.contains("ClipboardChanged")) << form.uuid;
+        EXPECT_EQ(code.contains("\nexport default class"), form.module) << form.uuid;
+    }
     const QString kovinta = root + u"/usr/bin/kovinta"_s;
     const QProcessEnvironment env = KovintaProcess::environment(scratch + u"/user"_s, false);
     const ToolRun version = run(kovinta, {u"--version"_s}, 30000, env);

@@ -1,6 +1,8 @@
 // Which clipboard the window watches, by the desktop it starts on.
 #include "app/clipboard_choice.h"
 #include "core/shell_caller.h"
+#include "core/shell_extension.h"
+#include "core/shell_extension_uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,72 @@ TEST(ShellClipboardChoice, TheExtensionIsTakenOnGnomeWhenItAnswersAndItsAbsenceI
         EXPECT_EQ(got.useExtension, c.expected.useExtension) << c.desktop;
         EXPECT_EQ(got.note, c.expected.note) << c.desktop;
     }
+}
+
+TEST(ShellClipboardChoice, TheNoteNamesTheFormOfTheExtensionThatTheRunningShellLoads)
+{
+    const ClipboardChoice gnomeWayland{ClipboardSource::Qt, true, Msg::ClipboardFocusedOnly};
+    const QString imports = QStringLiteral(KOVINTA_SHELL_EXTENSION_IMPORTS_UUID);
+    const QString modules = QStringLiteral(KOVINTA_SHELL_EXTENSION_MODULES_UUID);
+    struct Case {
+        ShellState shell;
+        QString uuid;
+    };
+    const Case cases[] = {
+        {{true, {}, QStringLiteral("43.9")}, imports},
+        {{true, {}, QStringLiteral("48.2")}, modules},
+        // An extension too old for the calls: enabled already, but the form named is still the one that fits.
+        {{true, 0, QStringLiteral("44.1")}, imports},
+        {{true, {}, QString()}, modules},
+    };
+    for (const Case& c : cases) {
+        const ShellChoice got = chooseShellClipboard(gnomeWayland, c.shell);
+        EXPECT_EQ(got.note, Msg::ClipboardShellExtensionOff) << c.shell.shellVersion.toStdString();
+        EXPECT_EQ(got.noteArguments, QStringList{c.uuid}) << c.shell.shellVersion.toStdString();
+    }
+    // Where the extension answers, no note and nothing to name.
+    EXPECT_TRUE(chooseShellClipboard(gnomeWayland, {true, 1, QStringLiteral("43.9")}).noteArguments.isEmpty());
+}
+
+TEST(ShellExtensionUuid, EachGnomeShellGetsTheFormItLoads)
+{
+    const QString imports = QStringLiteral(KOVINTA_SHELL_EXTENSION_IMPORTS_UUID);
+    const QString modules = QStringLiteral(KOVINTA_SHELL_EXTENSION_MODULES_UUID);
+    // The script keeps the extension's first uuid: users who enabled it on GNOME 43 keep it.
+    EXPECT_EQ(imports, QStringLiteral("kovinta-clipboard@kovinta.github.io"));
+    EXPECT_NE(imports, modules);
+    struct Case {
+        const char* version;
+        QString uuid;
+    };
+    const Case cases[] = {
+        // The ShellVersion property as each release tells it.
+        {"43.9", imports},
+        {"44.0", imports},
+        {"44.beta", imports},
+        {"45.rc", modules},
+        {"45.0", modules},
+        {"46.2", modules},
+        {"47.4", modules},
+        {"48.1", modules},
+        {"49.alpha", modules},
+        {"50.0", modules},
+        // Past the releases checked: only a module can run there.
+        {"51.0", modules},
+        {"100.1", modules},
+        // Releases older than both forms name: the script is the nearer.
+        {"42.5", imports},
+        {"3.38.4", imports},
+        // What `gnome-shell --version` prints.
+        {"GNOME Shell 43.9", imports},
+        {"GNOME Shell 48.2\n", modules},
+        // Nothing to tell the release by: today's form.
+        {"", modules},
+        {"unknown", modules},
+        {"99999999999999999999", modules},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shellExtensionUuid(QString::fromLatin1(c.version)), c.uuid) << c.version;
 }
 
 TEST(ShellClipboardChoice, OnlyTheShellsOwnConnectionIsACaller)
