@@ -452,7 +452,8 @@ TEST_F(AutoDownload, ANameForALinkNoLongerInTheFieldIsDroppedAndTheWaitGoesOn)
 // With the queue on, a link found while another waits for its auto-download
 // joins the queue after it: the waiting one goes first, named by its own
 // lookup, and nothing copied is lost. The same holds for a link handed over by
-// a later start.
+// a later start. With name detection every entry is named by its own title,
+// however many run at once.
 TEST_F(AutoDownload, WithTheQueueOnLinksFoundWhileOneWaitsAreQueuedInCopyOrder)
 {
     ASSERT_TRUE(server.listening());
@@ -460,10 +461,13 @@ TEST_F(AutoDownload, WithTheQueueOnLinksFoundWhileOneWaitsAreQueuedInCopyOrder)
         const char* what;
         bool nameDetection;
         bool handOver;  // every second link comes from a later start, not the clipboard
+        int parallel = 1;
     } cases[] = {
         {"without name detection", false, false},
         {"with name detection", true, false},
         {"links handed over meanwhile", true, true},
+        {"three at once", true, false, 3},
+        {"three at once, handed over", true, true, 3},
     };
     QStringList links;
     for (int n = 0; n < 6; ++n) {
@@ -475,6 +479,7 @@ TEST_F(AutoDownload, WithTheQueueOnLinksFoundWhileOneWaitsAreQueuedInCopyOrder)
         SCOPED_TRACE(c.what);
         queueLinks = true;
         openAuto(c.nameDetection);
+        AppSettings.queue_parallel = c.parallel;
         // The queue really runs: its requests fail at the page server (no descriptors).
         window->Request_download_hook = madeRequest;
         AppSettings.descriptor_host = server.url({}).mid(QStringLiteral("http://").size());
@@ -504,10 +509,15 @@ TEST_F(AutoDownload, WithTheQueueOnLinksFoundWhileOneWaitsAreQueuedInCopyOrder)
             queued << entry.link;
         EXPECT_EQ(queued, links);
         EXPECT_FALSE(window->Autoname_armed());
-        // The first waited for its title before it ran.
+        // The first waited for its title before it ran; with name detection,
+        // each of them did.
         const QString first = window->downloadQueue().entries().first().file;
         EXPECT_TRUE(first.startsWith(saveDir + (c.nameDetection ? QStringLiteral("Clip_0") : QStringLiteral("old"))))
             << first.toStdString();
+        for (qsizetype n = 0; c.nameDetection && n < links.size(); ++n) {
+            const QString file = window->downloadQueue().entries().at(n).file;
+            EXPECT_TRUE(file.startsWith(saveDir + QStringLiteral("Clip_") + QString::number(n))) << file.toStdString();
+        }
         shutDown();
         QFile::remove(programDir + QStringLiteral("queue.txt"));
     }
