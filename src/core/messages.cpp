@@ -233,6 +233,8 @@ constexpr Entry kCatalogue[] = {
      u"[Ошибка] В списке больше %1 страниц; взяты только видео первых %1."},
     {Msg::ListConfirm, u"Add %1 videos to the queue?", u"Добавить в очередь видео: %1?"},
     {Msg::QuitWhileBusy, u"A download is running. Quit and stop it?", u"Идёт загрузка. Выйти и остановить её?"},
+    {Msg::CoverNotAttached, u"[Warning] The video is saved without its cover: %1: %2",
+     u"[Уведомление] Видео сохранено без обложки: %1: %2"},
 };
 
 constexpr bool catalogueInEnumOrder()

@@ -168,6 +168,8 @@ enum class Msg {
     ListConfirm,           // %1 = how many videos
     // Closing the window.
     QuitWhileBusy,         // the close button's question while a download runs or waits
+    // The cover of a video's saved file.
+    CoverNotAttached,      // %1 = the thumbnail's address (no query), %2 = why (English only)
 };
 
 QString messageText(Msg id, bool russian);

@@ -7,6 +7,7 @@
 #include "download/line_splitter.h"
 #include "download/rutube_api.h"
 #include "download/tool_output.h"
+#include "download/video_tags.h"
 
 #include <QObject>
 #include <QString>
@@ -101,8 +102,9 @@ public:
     // Saves `playlist` into target's .mp4: a video on demand segment by segment,
     // a live stream through ffmpeg; of a master playlist, the variant the
     // "video quality" setting asks for. `durationSeconds` (0: unknown) scales the gauge.
+    // `tags` and `cover` go into the MP4 the segments are joined into.
     ToolStart downloadHls(const QString& playlist, const QString& target, double durationSeconds,
-                          const TAppSettings& settings);
+                          const TAppSettings& settings, const VideoTags& tags = {}, const VideoCover& cover = {});
 
     // Asks for the track descriptor at `url`, then downloads the stream it names
     // into `target`; resolutionEnded() follows, unless stop() came first.

@@ -18,7 +18,8 @@
 #include <cmath>
 
 DownloadEngine::ToolStart DownloadEngine::downloadHls(const QString& playlist, const QString& target, double durationSeconds,
-                                                      const TAppSettings& settings)
+                                                      const TAppSettings& settings, const VideoTags& tags,
+                                                      const VideoCover& cover)
 {
     takeSettings(settings);
     m_hlsTarget = target;
@@ -32,6 +33,8 @@ DownloadEngine::ToolStart DownloadEngine::downloadHls(const QString& playlist, c
     job.durationSeconds = durationSeconds;
     job.maxHeight = m_settings.video_quality;
     job.fetch = hlsFetchOptions(m_settings);
+    job.tags = tags;
+    job.cover = cover;
     say(Msg::OutputFileName, {partial.finalPath()});
 
     m_ffmpegOutput.reset();

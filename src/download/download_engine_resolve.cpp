@@ -85,7 +85,10 @@ void DownloadEngine::videoResolved(const VideoResolution& result)
     const bool keepSaved = m_partial && m_partial->continues();
     for (const SubtitleReport& report : saveFetchedSubtitles(result.subtitles, mp4OutputFile(m_target), keepSaved))
         say(report.id, report.arguments);
-    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds, m_settings) == ToolStart::Started);
+    if (!result.coverFailure.isEmpty())
+        say(Msg::CoverNotAttached, {result.coverAddress, result.coverFailure});
+    Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds, m_settings, result.tags,
+                                       result.cover) == ToolStart::Started);
 }
 
 void DownloadEngine::resolutionFailed(bool timedOut)

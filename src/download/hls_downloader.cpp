@@ -491,18 +491,35 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
         return;
     }
     const QString local = folder + QLatin1Char('/') + kLocalPlaylist;
-    post(run, [this, local] { startJoin(local); });
+    // The cover beside the segments, for ffmpeg to read as a second input.
+    QString cover;
+    if (!job.cover.bytes.isEmpty()) {
+        const QString name = coverFileName(job.cover.extension);
+        if (const QString error = writeWhole(folder, name, job.cover.bytes); error.isEmpty()) {
+            cover = folder + QLatin1Char('/') + name;
+        } else {
+            post(run, [this, address = job.cover.address, error] {
+                Q_EMIT logMessage(Msg::CoverNotAttached, {address, error});
+            });
+        }
+    }
+    post(run, [this, local, cover] { startJoin(local, cover); });
 }
 
-void HlsDownloader::startJoin(const QString& localPlaylist)
+void HlsDownloader::startJoin(const QString& localPlaylist, const QString& coverFile)
 {
     joinWorker();
+    const bool again = m_joining;  // the same join without the cover
     m_joining = true;
     m_joinError.clear();
-    Q_EMIT logMessage(Msg::HlsJoining, {});
+    m_localPlaylist = localPlaylist;
+    m_coverFile = coverFile;
+    if (!again)
+        Q_EMIT logMessage(Msg::HlsJoining, {});
     // On SIGINT ffmpeg finishes the MP4 it writes; the output of a stopped
     // join is removed anyway, the segments stay for the next run.
-    m_join->start(hlsRemuxCommand(m_job.ffmpegPath, localPlaylist, partialFolderOutput(m_job.folder)),
+    m_join->start(hlsRemuxCommand(m_job.ffmpegPath, localPlaylist, partialFolderOutput(m_job.folder), m_job.tags,
+                                  coverFile),
                   GracefulStop{SIGINT, 5000});
 }
 
@@ -518,6 +535,15 @@ void HlsDownloader::joinEnded(int exitCode)
         return;
     }
     QFile::remove(partialFolderOutput(folder));  // a half-written MP4 plays badly or not at all
+    if (!m_coverFile.isEmpty() && m_running && exitCode != ProcessRunner::StoppedExitCode &&
+        exitCode != ProcessRunner::StartFailedExitCode) {
+        // A picture ffmpeg cannot take (a damaged file behind a JPEG's first
+        // bytes) costs the cover, not the video.
+        Q_EMIT logMessage(Msg::CoverNotAttached, {m_job.cover.address, m_joinError});
+        QFile::remove(m_coverFile);
+        startJoin(m_localPlaylist, {});
+        return;
+    }
     if (exitCode == ProcessRunner::StoppedExitCode) {
         Q_EMIT logMessage(Msg::HlsPartKept, {folder});
     } else if (exitCode != ProcessRunner::StartFailedExitCode) {

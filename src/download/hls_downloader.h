@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "download/segment_fetcher.h"
 #include "download/tool_output.h"
+#include "download/video_tags.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,9 @@ struct HlsJob {
     // best, else the tallest no taller than this (chooseVariant).
     int maxHeight = 0;
     FetchOptions fetch;
+    // Written into the MP4 by the join; empty tags and no cover bytes: a bare file.
+    VideoTags tags;
+    VideoCover cover;
 };
 
 // The fetch options from the settings: proxy (Proxy_string), its user name and
@@ -40,6 +44,9 @@ FetchOptions hlsFetchOptions(const TAppSettings& settings);
 // names the segment list it belongs to: the next download of the same stream
 // into the same folder fetches only the segments still missing; a different
 // stream starts over. Once the MP4 is written only it is left in the folder.
+// The join writes the job's tags and attaches its cover; a join that fails with
+// the cover is done again without it (one warning line), so that a picture
+// ffmpeg cannot take never costs the video.
 //
 // Of a master playlist's variants the one job.maxHeight asks for is saved, and
 // named in the log. A live playlist (no end list) or one the fetcher cannot
@@ -83,7 +90,7 @@ private:
     void work(std::shared_ptr<Run> run);
     void post(const std::shared_ptr<Run>& run, std::function<void()> step);
     void joinWorker();
-    void startJoin(const QString& localPlaylist);
+    void startJoin(const QString& localPlaylist, const QString& coverFile);
     void joinEnded(int exitCode);
     void end(int exitCode);
 
@@ -92,6 +99,8 @@ private:
     std::thread m_worker;
     ProcessRunner* m_join = nullptr;
     QString m_joinError;
+    QString m_localPlaylist;  // of the join under way
+    QString m_coverFile;      // the cover the join under way attaches; empty: none
     bool m_running = false;
     bool m_joining = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/tool_command.h"
+#include "download/video_tags.h"
 
 #include <QString>
 
@@ -12,3 +13,11 @@
 // -c copy (nothing re-encoded), -f mp4 -y and the output as a "file:" URL, so
 // that no character of either path is read as a protocol or an option.
 ToolCommand hlsRemuxCommand(const QString& toolPath, const QString& localPlaylist, const QString& outputFile);
+
+// The same join, writing `tags` into the MP4 (one "-metadata KEY=VALUE"
+// argument each, mp4MetadataOf) and, when `coverFile` is not empty, attaching
+// that picture as the MP4's cover: a second "file:" input, mapped first as a
+// video stream marked attached_pic (the MP4 keeps it as its cover, not as a
+// track), then the stream's video and audio.
+ToolCommand hlsRemuxCommand(const QString& toolPath, const QString& localPlaylist, const QString& outputFile,
+                            const VideoTags& tags, const QString& coverFile);

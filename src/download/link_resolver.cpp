@@ -3,7 +3,42 @@
 #include "naming/proxy_string.h"
 #include "naming/web_page.h"
 
+#include <QUrl>
+
 #include <memory>
+
+namespace {
+
+// Why a thumbnail fetched is no cover; empty when it is one.
+QString coverFailureOf(const PageResult& page, const QString& extension)
+{
+    switch (page.end) {
+    case PageEnd::TooLarge:
+        return QStringLiteral("larger than %1 bytes").arg(kMaxCoverBytes);
+    case PageEnd::Cancelled:
+        return QStringLiteral("cancelled");
+    case PageEnd::Failed:
+        return page.timedOut ? QStringLiteral("no answer in time") : QStringLiteral("no connection");
+    case PageEnd::Complete:
+    case PageEnd::Stopped:
+        break;
+    }
+    if (page.httpStatus < 200 || page.httpStatus > 299)
+        return QStringLiteral("HTTP %1").arg(page.httpStatus);
+    if (extension.isEmpty())
+        return QStringLiteral("not a JPEG or PNG picture");
+    return {};
+}
+
+// The video's page on the service; a private video's token stays out of the file.
+QString videoPageUrl(const TAppSettings& settings, const QString& id)
+{
+    if (settings.site_host.isEmpty() || !isRutubeVideoId(id))
+        return {};
+    return QStringLiteral("https://") + settings.site_host + QStringLiteral("/video/") + id + QLatin1Char('/');
+}
+
+}  // namespace
 
 LinkResolver::LinkResolver(QObject* parent) : QObject(parent), m_jobs(this) {}
 
@@ -48,8 +83,23 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
         const RutubeVideoLink video = effectiveVideoLink(link, options->effectiveId);
         const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, video), proxy, settings,
                                                 kJsonCapBytes, cancelled);
-        if (const std::optional<RutubeVideoInfo> parsed = videoInfoFromJson(info.body))
+        const std::optional<RutubeVideoInfo> parsed = videoInfoFromJson(info.body);
+        if (parsed)
             stream->durationSeconds = parsed->durationSeconds;
+        if (parsed && settings.write_metadata) {
+            stream->tags = videoTagsOf(*parsed, videoPageUrl(settings, video.id));
+            if (!parsed->thumbnailUrl.isEmpty() && !cancelled()) {
+                const QUrl address(parsed->thumbnailUrl);
+                stream->coverAddress =
+                    address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+                PageResult thumbnail =
+                    Get_page_result(parsed->thumbnailUrl, proxy, settings, kMaxCoverBytes, cancelled);
+                const QString extension = coverImageExtension(thumbnail.body);
+                stream->coverFailure = coverFailureOf(thumbnail, extension);
+                if (stream->coverFailure.isEmpty())
+                    stream->cover = {std::move(thumbnail.body), extension, stream->coverAddress};
+            }
+        }
         // Fetched here, off the window's thread, from the answer that named
         // them: their addresses may not outlive it.
         if (settings.save_subtitles && !cancelled())

@@ -4,6 +4,7 @@
 #include "download/rutube_api.h"
 #include "download/subtitle_files.h"
 #include "download/track_descriptor.h"
+#include "download/video_tags.h"
 #include "settings/app_settings.h"
 
 #include <QList>
@@ -31,6 +32,14 @@ struct VideoResolution {
     QString effectiveId;
     // With `save subtitles` on, every caption the answer named, fetched.
     QList<FetchedSubtitle> subtitles;
+    // With `write metadata` on: what the file says about the video, and its
+    // thumbnail when one was named and fetched as a JPEG or PNG picture.
+    VideoTags tags;
+    VideoCover cover;
+    // A thumbnail named but not fetched as a picture: its address (no query)
+    // and why (English); empty otherwise.
+    QString coverAddress;
+    QString coverFailure;
 };
 
 // Asks the service where a link's stream is, on a thread of its own, so that

@@ -20,6 +20,11 @@ QString partialFolderLinkFile()
     return QStringLiteral("link");
 }
 
+QString coverFileName(const QString& extension)
+{
+    return extension == QLatin1String("png") ? QStringLiteral("cover.png") : QStringLiteral("cover.jpg");
+}
+
 bool partialFolderHoldsData(const QString& folder)
 {
     return !QDir(folder)
@@ -30,7 +35,8 @@ bool partialFolderHoldsData(const QString& folder)
 void clearPartialFolder(const QString& folder, bool everything)
 {
     QStringList ours{kSegmentPattern, QStringLiteral("*.tmp"), QStringLiteral("manifest"),
-                     QStringLiteral("local.m3u8")};
+                     QStringLiteral("local.m3u8"),
+                     QStringLiteral("cover.jpg"), QStringLiteral("cover.png")};
     if (everything)
         ours << kOutput << partialFolderLinkFile();
     QDir dir(folder);

@@ -4,7 +4,7 @@
 
 // What the segment downloader keeps in a partial folder ("<final>.part/"): the
 // segments, their manifest, the playlist of local files, files being written
-// (".tmp"), and the MP4 that the join (or ffmpeg) writes before it is moved to
+// (".tmp"), the cover picture for the join (coverFileName), and the MP4 that the join (or ffmpeg) writes before it is moved to
 // the final name. Only these names are ever removed from such a folder.
 
 // The MP4 written inside the partial folder.
@@ -14,6 +14,8 @@ QString partialFolderOutput(const QString& folder);
 QString partialFolderLinkFile();
 // Whether the folder holds anything downloaded: a segment or the MP4.
 bool partialFolderHoldsData(const QString& folder);
-// Removes the segments, manifest, playlist and unfinished files; with
+// "cover.jpg" or "cover.png": the picture the join attaches as the MP4's cover.
+QString coverFileName(const QString& extension);
+// Removes the segments, manifest, playlist, cover and unfinished files; with
 // `everything` also the MP4 and the link record. Files of other names stay.
 void clearPartialFolder(const QString& folder, bool everything);

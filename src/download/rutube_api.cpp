@@ -123,5 +123,13 @@ std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json)
     info.title = object->value(QLatin1String("title")).toString();
     const double duration = object->value(QLatin1String("duration")).toDouble();
     info.durationSeconds = duration > 0 ? duration : 0;
+    info.author = object->value(QLatin1String("author")).toObject().value(QLatin1String("name")).toString();
+    info.publishedAt = object->value(QLatin1String("publication_ts")).toString();
+    info.createdAt = object->value(QLatin1String("created_ts")).toString();
+    info.description = object->value(QLatin1String("description")).toString();
+    // Fetched by libcurl, which must not read local files.
+    const QString thumbnail = object->value(QLatin1String("thumbnail_url")).toString();
+    if (isHttpAddress(thumbnail))
+        info.thumbnailUrl = thumbnail;
     return info;
 }

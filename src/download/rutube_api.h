@@ -65,8 +65,15 @@ RutubeVideoLink effectiveVideoLink(const RutubeVideoLink& link, const QString& e
 struct RutubeVideoInfo {
     QString title;
     double durationSeconds = 0;  // 0 when unknown
+    // What the saved file says about the video (video_tags.h), as the answer
+    // gives it; empty where it names nothing.
+    QString author;        // "author.name"
+    QString publishedAt;   // "publication_ts", an ISO 8601 time
+    QString createdAt;     // "created_ts"
+    QString description;
+    QString thumbnailUrl;  // "thumbnail_url", http(s) only
 };
 
-// The title and length of a video-information answer; nothing when it is not a
-// JSON object.
+// The title, length and the rest of a video-information answer; nothing when
+// it is not a JSON object.
 std::optional<RutubeVideoInfo> videoInfoFromJson(const QByteArray& json);

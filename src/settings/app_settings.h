@@ -30,6 +30,7 @@ struct TAppSettings {
     // many lines (the shortest when none is that low).
     std::uint16_t video_quality = 0;
     bool save_subtitles = false;  // a video's subtitles are saved beside it
+    bool write_metadata = true;   // a video's title, author, date, description and cover go into its file
     QString rtmpdump_binary;  // read only
     QString wget_binary;      // read only
     QString ffmpeg_binary;    // read only

@@ -270,6 +270,7 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.queue_links = r.readSwitch(kMain, "queue links", true);
     settings.queue_parallel = std::clamp<std::uint8_t>(r.readNumber<std::uint8_t>(kMain, "queue parallel", 1), 1, 4);
     settings.save_subtitles = r.readSwitch(kMain, "save subtitles", false);
+    settings.write_metadata = r.readSwitch(kMain, "write metadata", true);
     settings.timeout = r.readNumber<std::uint8_t>(kMain, "timeout", 60);
     settings.tries = r.readNumber<std::uint8_t>(kMain, "tries", 3);
     // More than a few connections gain nothing and look like abuse to a server.
@@ -334,6 +335,7 @@ void Save_settings(const QString& path, const TAppSettings& settings, const QStr
     writeSwitch(ini, kMain, "auto start downloading", settings.auto_start_downloading);
     writeSwitch(ini, kMain, "queue links", settings.queue_links);
     writeSwitch(ini, kMain, "save subtitles", settings.save_subtitles);
+    writeSwitch(ini, kMain, "write metadata", settings.write_metadata);
     writeSwitch(ini, kMain, "run with system", settings.run_with_system);
     writeNumber(ini, kMain, "timeout", settings.timeout);
     writeNumber(ini, kMain, "tries", settings.tries);

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -985,6 +987,128 @@ TEST_F(HlsHeadless, AStreamThatBreaksOffBeforeItsEndIsNotComplete)
     EXPECT_TRUE(out.last().startsWith(u"[Error] The download is incomplete: 0:00:0"_s)) << out.join(u'\n').toStdString();
     EXPECT_TRUE(out.last().endsWith(u" of 0:00:06 saved."_s)) << out.last().toStdString();
     EXPECT_FALSE(out.contains(kComplete));
+}
+
+
+// What the saved file says about the video: the tags from the service's video
+// answer and its thumbnail as the cover, written by the join.
+class HlsTagged : public HlsHeadless {
+protected:
+    // The video answer of `id`: every tag, and `thumbnail` when not empty.
+    void putTaggedVideo(const QString& id, const QString& thumbnail)
+    {
+        world.service.putVideoOptions(id, FakeService::videoOptionsText(world.playlist()));
+        QJsonObject info;
+        info.insert(u"id"_s, id);
+        info.insert(u"title"_s, kTitle);
+        info.insert(u"duration"_s, kSeconds);
+        info.insert(u"author"_s, QJsonObject{{u"id"_s, 7}, {u"name"_s, u"Канал \"Тест\""_s}});
+        info.insert(u"publication_ts"_s, u"2023-05-12T10:20:30"_s);
+        info.insert(u"created_ts"_s, u"2020-01-01T00:00:00"_s);
+        info.insert(u"description"_s, u"First line\nsecond line; $HOME `id`"_s);
+        if (!thumbnail.isEmpty())
+            info.insert(u"thumbnail_url"_s, thumbnail);
+        world.service.putFile(u"api/video/"_s + id + u".json"_s, QJsonDocument(info).toJson());
+    }
+
+    // `kovinta --download` of video `id` with `more` arguments: its output,
+    // which ends with `complete`.
+    QString download(const QString& id, const QStringList& more = {}, const QString& complete = kComplete)
+    {
+        QProcess kovinta;
+        start(kovinta, QStringList{u"--download"_s, world.videoLink(id), u"--save"_s, saveDir} + more);
+        EXPECT_TRUE(kovinta.waitForFinished(120000));
+        const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+        EXPECT_EQ(kovinta.exitCode(), 0) << out.toStdString() << kovinta.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.endsWith(complete + u'\n')) << out.toStdString();
+        return out;
+    }
+
+    // Quotes, a line break, a tab and what a shell would read.
+    inline static const QString kTitle = u"Say \"hi\" & 'bye'\n$(touch /tmp/x); `id` | *\t<end>"_s;
+    inline static const QString kStoredTitle = u"Say \"hi\" & 'bye'$(touch /tmp/x); `id` | *<end>"_s;
+    static constexpr const char* kWarning = "[Warning] The video is saved without its cover: ";
+};
+
+TEST_F(HlsTagged, EveryTagAndTheCoverAreInTheSavedFile)
+{
+    for (const QString& picture : {u"cover.jpg"_s, u"cover.png"_s}) {
+        SCOPED_TRACE(picture.toStdString());
+        const QString path = world.service.root() + u"/thumbs/"_s + picture;
+        QDir().mkpath(world.service.root() + u"/thumbs"_s);
+        ASSERT_TRUE(peers::makePicture(path));
+        const QString id = videoId(picture.endsWith(u"jpg"_s) ? 101 : 102);
+        putTaggedVideo(id, world.service.url(u"thumbs/"_s + picture + u"?size=m"_s));
+        const QString out = download(id);
+        EXPECT_FALSE(out.contains(u"[Warning]"_s)) << out.toStdString();
+
+        const QString file = saveDir + id + u".mp4"_s;
+        EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+        const peers::ProbedFile probed = peers::probeTagsAndCover(file);
+        ASSERT_TRUE(probed.read) << file.toStdString();
+        EXPECT_EQ(probed.tags.value(u"title"_s), kStoredTitle);
+        EXPECT_EQ(probed.tags.value(u"artist"_s), u"Канал \"Тест\""_s);
+        EXPECT_EQ(probed.tags.value(u"date"_s), u"2023-05-12"_s);
+        EXPECT_EQ(probed.tags.value(u"description"_s), u"First line\nsecond line; $HOME `id`"_s);
+        EXPECT_EQ(probed.tags.value(u"comment"_s), u"https://rutube.ru/video/%1/"_s.arg(id));
+        EXPECT_EQ(probed.coverCodecs, QStringList{picture.endsWith(u"jpg"_s) ? u"mjpeg"_s : u"png"_s});
+        // The picture was asked for once; nothing is left but the video.
+        EXPECT_EQ(world.service.requests().filter(u"/thumbs/"_s + picture).size(), 1);
+        EXPECT_EQ(QDir(saveDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{id + u".mp4"_s});
+        QFile::remove(file);
+    }
+}
+
+// A thumbnail that is missing, an error page, too large or damaged: the video
+// is saved whole with its tags and without a cover, and one warning line says why.
+TEST_F(HlsTagged, AThumbnailThatIsNoPictureLeavesTheVideoWholeWithoutACover)
+{
+    QDir().mkpath(world.service.root() + u"/thumbs"_s);
+    QByteArray huge(10 * 1024 * 1024, 'x');
+    huge.replace(0, 4, "\xff\xd8\xff\xe0");
+    world.service.putFile(u"thumbs/huge.jpg"_s, huge);
+    world.service.putFile(u"thumbs/damaged.jpg"_s, "\xff\xd8\xff\xe0 not the rest of a picture");
+    const struct {
+        QString path;
+        QString reason;  // how the warning line ends; empty: ffmpeg's own words
+    } cases[] = {
+        {u"thumbs/missing.jpg"_s, u"HTTP 404"_s},
+        {u"page200/t.jpg"_s, u"not a JPEG or PNG picture"_s},
+        {u"thumbs/huge.jpg"_s, u"larger than %1 bytes"_s.arg(2 * 1024 * 1024)},
+        {u"thumbs/damaged.jpg"_s, QString()},
+    };
+    int n = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString id = videoId(n++);
+        putTaggedVideo(id, world.service.url(c.path));
+        const QStringList out = download(id).split(u'\n');
+        const QStringList warnings = out.filter(u"[Warning]"_s);
+        ASSERT_EQ(warnings.size(), 1) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(warnings.first().startsWith(QString::fromLatin1(kWarning) + world.service.url(c.path) + u": "_s))
+            << warnings.first().toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(warnings.first().endsWith(c.reason)) << warnings.first().toStdString();
+        }
+
+        const QString file = saveDir + id + u".mp4"_s;
+        EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+        const peers::ProbedFile probed = peers::probeTagsAndCover(file);
+        ASSERT_TRUE(probed.read);
+        EXPECT_EQ(probed.tags.value(u"title"_s), kStoredTitle);
+        EXPECT_TRUE(probed.coverCodecs.isEmpty()) << probed.coverCodecs.join(u' ').toStdString();
+        // The partial folder went with its cover.
+        EXPECT_FALSE(QFileInfo::exists(file + u".part"_s));
+    }
+
+    // The same line in Russian.
+    writeIni(world.settings("language=1\n"));
+    const QString id = videoId(n++);
+    putTaggedVideo(id, world.service.url(u"thumbs/missing.jpg"_s));
+    const QString out = download(id, {}, u"[*] Закачка завершена."_s);
+    EXPECT_TRUE(out.contains(u"[Уведомление] Видео сохранено без обложки: "_s + world.service.url(u"thumbs/missing.jpg"_s) +
+                             u": HTTP 404\n"_s))
+        << out.toStdString();
 }
 
 }  // namespace

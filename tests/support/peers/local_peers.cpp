@@ -4,6 +4,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -523,6 +527,45 @@ int probeHeight(const QString& file)
     bool ok = false;
     const int height = output.trimmed().toInt(&ok);
     return ok ? height : -1;
+}
+
+}  // namespace peers
+
+namespace peers {
+
+bool makePicture(const QString& path)
+{
+    return runToEnd(findProgram(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=64x48"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                     QStringLiteral("-y"), path}) &&
+           QFileInfo(path).size() > 0;
+}
+
+ProbedFile probeTagsAndCover(const QString& file)
+{
+    ProbedFile probed;
+    QByteArray output;
+    if (!runToEnd(findProgram(QStringLiteral("ffprobe")),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("format_tags:stream=codec_name:stream_disposition=attached_pic"),
+                   QStringLiteral("-of"), QStringLiteral("json"), file},
+                  &output))
+        return probed;
+    const QJsonObject answer = QJsonDocument::fromJson(output).object();
+    if (answer.isEmpty())
+        return probed;
+    probed.read = true;
+    const QJsonObject tags = answer.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        probed.tags.insert(it.key(), it.value().toString());
+    for (const QJsonValue& stream : answer.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = stream.toObject();
+        if (s.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt() == 1)
+            probed.coverCodecs << s.value(QStringLiteral("codec_name")).toString();
+    }
+    return probed;
 }
 
 }  // namespace peers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -143,5 +144,16 @@ bool makeFragmentedHls(const QString& folder, int seconds);
 double probeDuration(const QString& file);
 // The height of the first video stream ffprobe finds in `file`, or a negative number.
 int probeHeight(const QString& file);
+// A small still picture made with ffmpeg; the format follows the name's
+// extension (.jpg, .png). False when it could not be made.
+bool makePicture(const QString& path);
+// What ffprobe reads from `file` besides the media: its tags, and the codec of
+// each stream marked as an attached picture (the cover).
+struct ProbedFile {
+    bool read = false;  // ffprobe read the file
+    QMap<QString, QString> tags;
+    QStringList coverCodecs;
+};
+ProbedFile probeTagsAndCover(const QString& file);
 
 }  // namespace peers

@@ -109,6 +109,13 @@ TEST(ToolArguments, TitlesAndPathsReachTheToolByteForByte)
          [&](const QString& value) { return hlsRemuxCommand(tool, value, u"/d/x.mp4"_s); }, u"-i"_s, u"file:"_s},
         {"remux output file",
          [&](const QString& value) { return hlsRemuxCommand(tool, u"/d/x.m3u8"_s, value); }, u"-y"_s, u"file:"_s},
+        {"remux title tag",
+         [&](const QString& value) {
+             VideoTags tags;
+             tags.title = u"t"_s + value;  // an empty tag is not written at all
+             return hlsRemuxCommand(tool, u"/d/x.m3u8"_s, u"/d/x.mp4"_s, tags, {});
+         },
+         u"-metadata"_s, u"title=t"_s},
     };
     for (const Builder& builder : builders) {
         for (const QString& value : values) {

@@ -22,6 +22,7 @@ inline TAppSettings documentedDefaults()
     s.rtmpdump_binary = QStringLiteral("rtmpdump");
     s.wget_binary = QStringLiteral("wget");
     s.sniff_rutube_video_links = true;
+    s.write_metadata = true;
     s.ffmpeg_binary = QStringLiteral("ffmpeg");
     s.user_agent = QStringLiteral("Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63");
     s.preserve_filenames = true;
@@ -71,6 +72,7 @@ inline std::string differences(const TAppSettings& want, const TAppSettings& got
     KOVINTA_FIELD(auto_name_detection)
     KOVINTA_FIELD(auto_start_downloading)
     KOVINTA_FIELD(save_subtitles)
+    KOVINTA_FIELD(write_metadata)
     KOVINTA_FIELD(timeout)
     KOVINTA_FIELD(tries)
     KOVINTA_FIELD(hls_connections)

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"every_written_key",
                  "[Main]\ntopmost=1\nlanguage=1\nsniff rutube links=1\nsniff http links=1\nsniff rtmp links=1\n"
                  "sniff xml links=1\nsniff rutube list links=1\npopup on link=1\nrun with system=1\nauto name detection=1\n"
-                 "auto start downloading=1\nsave subtitles=1\ntimeout=30\ntries=7\n"
+                 "auto start downloading=1\nsave subtitles=1\nwrite metadata=0\ntimeout=30\ntries=7\n"
                  "[Proxy]\nproxy using=1\nproxy type=1\nproxy address=proxy.local\nproxy username=ann\n"
                  "proxy port=3128\n[Http]\nwget limit speed=1\nwget speed=-5\n[Other]\ndebug mode=1\n"
                  "[Rtmp]\nrtmpdump flashver=LNX 11,2,202,235\nrtmpdump player=http://127.0.0.1/p.swf\n",
@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.sniff_rutube_list_links = true;
                      s.auto_start_downloading = s.proxy_using = s.proxy_type = s.wget_limit_speed = true;
                      s.debug_mode = s.save_subtitles = true;
+                     s.write_metadata = false;
                      s.language = 1;
                      s.timeout = 30;
                      s.tries = 7;
