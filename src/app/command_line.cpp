@@ -43,6 +43,8 @@ CommandLine parseDownload(const QStringList& arguments)
             if (!value(result.saveName))
                 return result;
             result.saveGiven = true;
+        } else if (argument == QLatin1String("--no-metadata")) {
+            result.noMetadata = true;
         } else if (isQtOptionWithValue(argument)) {
             QString qtValue;
             if (!value(qtValue))
@@ -144,7 +146,7 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: kovinta [--tray] [LINK...]\n"
-        "       kovinta --download [LINK...] [-i FILE] [--save NAME]\n"
+        "       kovinta --download [LINK...] [-i FILE] [--save NAME] [--no-metadata]\n"
         "\n"
         "  --tray             start hidden in the tray\n"
         "  LINK...            download these links (queued); a program already\n"
@@ -159,6 +161,8 @@ QString usageText()
         "                     with '#' are skipped; '-' reads the standard input)\n"
         "  --save NAME        file, or folder ending in '/', to save to, as in the save\n"
         "                     field (default: the last save folder)\n"
+        "  --no-metadata      with --download: write no title, author, date,\n"
+        "                     description or cover into the saved video files\n"
         "  --help             show this text\n"
         "  --version          show the version\n");
 }

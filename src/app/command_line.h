@@ -16,6 +16,7 @@ struct CommandLine {
     QStringList inputFiles;
     QString saveName;          // --save NAME
     bool saveGiven = false;    // --save came, even with an empty NAME
+    bool noMetadata = false;   // --no-metadata: the files without tags and cover
     QString error;             // Mode::Error: what was wrong
     // Mode::Window: the arguments that are not the program's or Qt's options;
     // those that are links of a known kind join the download queue (the

@@ -116,6 +116,9 @@ public:
     {
         Remove_stale_save_files(settingsPath());
         Load_settings(settingsPath(), AppSettings, m_secrets);
+        // For this start only: never written back.
+        if (m_command.noMetadata)
+            AppSettings.write_metadata = false;
         if (!AppSettings.proxy_password_unopened.isEmpty())
             m_logger.message(Msg::PasswordKeyUnusable, {m_secrets.keyFilePath()});
         LoadedLinkPatterns loaded = loadLinkPatterns(m_folder.dataFile(kLinkPatternFileName));

@@ -452,6 +452,7 @@ public:
     void chk_autodownloadClick();
     void chk_queue_linksClick();
     void chk_save_subtitlesClick();
+    void chk_write_metadataClick();
     void se_timeoutChange();
     void se_download_triesChange();
     void se_hls_connectionsChange();
@@ -629,6 +630,7 @@ public:
     QCheckBox* chk_queue_links = nullptr;
     QSpinBox* se_queue_parallel = nullptr;
     QCheckBox* chk_save_subtitles = nullptr;
+    QCheckBox* chk_write_metadata = nullptr;
     QComboBox* cb_lng = nullptr;
     QCheckBox* chk_sysload = nullptr;
     QCheckBox* chk_debug_mode = nullptr;

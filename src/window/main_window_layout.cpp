@@ -312,6 +312,9 @@ void Tfrm_main::Create_controls()
     lbl_video_quality->setBuddy(cmb_video_quality);
     chk_save_subtitles = named<QCheckBox>("chk_save_subtitles", QStringLiteral("Subtitles"), ts_main);
     chk_save_subtitles->setToolTip(QStringLiteral("Save the subtitles of a video beside it"));
+    chk_write_metadata = named<QCheckBox>("chk_write_metadata", QStringLiteral("Title and cover"), ts_main);
+    chk_write_metadata->setToolTip(
+        QStringLiteral("Write the title and cover into the file: title, author, date, description and cover picture"));
     for (QWidget* hidden : {static_cast<QWidget*>(lbl_download_tries), static_cast<QWidget*>(se_download_tries)}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -349,12 +352,13 @@ void Tfrm_main::Create_controls()
     languageRow->addStretch(1);
     mainGrid->addLayout(languageRow, 5, 0);
     mainGrid->addWidget(chk_sysload, 5, 1);
-    // Subtitles share the debug mode's row: one more row does not fit the
+    // Subtitles and the file's tags share the debug mode's row: one more row does not fit the
     // window's default height.
     auto* debugRow = new QHBoxLayout;
     debugRow->setSpacing(0);  // the check boxes keep margins of their own
     debugRow->addWidget(chk_debug_mode);
     debugRow->addWidget(chk_save_subtitles);
+    debugRow->addWidget(chk_write_metadata);
     debugRow->addStretch(1);
     mainGrid->addLayout(debugRow, 6, 1);
     auto* timeoutRow = new QHBoxLayout;

@@ -72,6 +72,7 @@ void Tfrm_main::Connect_settings_pages()
     on.onClick(chk_autodownload, [this] { chk_autodownloadClick(); });
     on.onClick(chk_queue_links, [this] { chk_queue_linksClick(); });
     on.onClick(chk_save_subtitles, [this] { chk_save_subtitlesClick(); });
+    on.onClick(chk_write_metadata, [this] { chk_write_metadataClick(); });
     on.onChange(se_timeout, [this] { se_timeoutChange(); });
     on.onChange(se_download_tries, [this] { se_download_triesChange(); });
     on.onChange(se_hls_connections, [this] { se_hls_connectionsChange(); });
@@ -130,6 +131,7 @@ void Tfrm_main::ts_mainShow()
     chk_autodownload->setChecked(AppSettings.auto_start_downloading);
     chk_queue_links->setChecked(AppSettings.queue_links);
     chk_save_subtitles->setChecked(AppSettings.save_subtitles);
+    chk_write_metadata->setChecked(AppSettings.write_metadata);
     Show_spin_box_values();
     // A height written into the file by hand is shown as an item of its own,
     // not replaced by the nearest item: showing the page changes no setting.
@@ -265,6 +267,11 @@ void Tfrm_main::chk_queue_linksClick()
 void Tfrm_main::chk_save_subtitlesClick()
 {
     AppSettings.save_subtitles = chk_save_subtitles->isChecked();
+}
+
+void Tfrm_main::chk_write_metadataClick()
+{
+    AppSettings.write_metadata = chk_write_metadata->isChecked();
 }
 
 void Tfrm_main::se_timeoutChange()

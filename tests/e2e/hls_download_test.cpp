@@ -1111,4 +1111,47 @@ TEST_F(HlsTagged, AThumbnailThatIsNoPictureLeavesTheVideoWholeWithoutACover)
         << out.toStdString();
 }
 
+// Turned off on the command line or in the settings file: a file without the
+// service's tags and without a cover, the thumbnail never asked for.
+TEST_F(HlsTagged, WithoutMetadataTheFileIsBare)
+{
+    QDir().mkpath(world.service.root() + u"/thumbs"_s);
+    ASSERT_TRUE(peers::makePicture(world.service.root() + u"/thumbs/c.jpg"_s));
+    const struct {
+        const char* what;
+        QByteArray settings;
+        QStringList arguments;
+    } cases[] = {
+        {"--no-metadata", {}, {u"--no-metadata"_s}},
+        {"write metadata=0", "write metadata=0\n", {}},
+    };
+    int n = 120;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(world.settings(c.settings));
+        const QString id = videoId(n++);
+        putTaggedVideo(id, world.service.url(u"thumbs/c.jpg"_s));
+        const QString out = download(id, c.arguments);
+        EXPECT_FALSE(out.contains(u"[Warning]"_s)) << out.toStdString();
+        const QString file = saveDir + id + u".mp4"_s;
+        EXPECT_NEAR(peers::probeDuration(file), kSeconds, 0.5);
+        const peers::ProbedFile probed = peers::probeTagsAndCover(file);
+        ASSERT_TRUE(probed.read);
+        for (const char* tag : {"title", "artist", "date", "description", "comment"})
+            EXPECT_FALSE(probed.tags.contains(QString::fromLatin1(tag))) << tag;
+        EXPECT_TRUE(probed.coverCodecs.isEmpty());
+        EXPECT_TRUE(world.service.requests().filter(u"/thumbs/"_s).isEmpty());
+    }
+    // The switch is for that start only: the settings file still has it on.
+    writeIni(world.settings());
+    const QString id = videoId(n++);
+    putTaggedVideo(id, world.service.url(u"thumbs/c.jpg"_s));
+    QProcess kovinta;
+    start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, saveDir, u"--no-metadata"_s});
+    ASSERT_TRUE(kovinta.waitForFinished(120000));
+    EXPECT_EQ(kovinta.exitCode(), 0);
+    const QByteArray ini = test_env::readFile(settingsFolder() + u"kovinta.ini"_s);
+    EXPECT_FALSE(ini.contains("write metadata=0")) << ini.toStdString();
+}
+
 }  // namespace

@@ -165,6 +165,8 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
         {"chk_autodownload", &TAppSettings::auto_start_downloading},
         {"chk_queue_links", &TAppSettings::queue_links},
         {"chk_save_subtitles", &TAppSettings::save_subtitles},
+        // On when the file does not say.
+        {"chk_write_metadata", &TAppSettings::write_metadata},
     };
     for (const auto& b : boxes)
         EXPECT_TRUE(control<QCheckBox>(b.box)->isChecked()) << b.box;
@@ -201,7 +203,7 @@ TEST_F(SettingsPages, TheMainPageLoadsItsBoxesAndEachClickStoresItsField)
 
     shutDown();
     const QByteArray ini = readIni();
-    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "sniff rutube list links=0", "popup on link=0", "save subtitles=0",
+    for (const char* line : {"sniff rutube links=0", "sniff http links=0", "sniff rutube list links=0", "popup on link=0", "save subtitles=0", "write metadata=0",
                              "run with system=1",
                              "debug mode=1", "timeout=45", "tries=150"})
         EXPECT_TRUE(iniHas(ini, line)) << line << "\n" << ini.toStdString();

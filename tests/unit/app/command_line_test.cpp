@@ -29,6 +29,12 @@ TEST(CommandLineParsing, ModesAndValues)
     EXPECT_EQ(download.saveName, QStringLiteral("a b.flv"));
     EXPECT_TRUE(download.saveGiven);
     EXPECT_FALSE(parseCommandLine(args({"--download", "l"})).saveGiven);
+    EXPECT_FALSE(download.noMetadata);
+    // --no-metadata belongs to a download, wherever it stands; the window knows no such option.
+    EXPECT_TRUE(parseCommandLine(args({"--download", "l", "--no-metadata"})).noMetadata);
+    EXPECT_TRUE(parseCommandLine(args({"--no-metadata", "--download", "l"})).noMetadata);
+    EXPECT_FALSE(parseCommandLine(args({"--no-metadata", "l"})).noMetadata);
+    EXPECT_TRUE(usageText().contains(QStringLiteral("--no-metadata")));
     // An empty save name is the empty save field: the default folder and a name from the link.
     const CommandLine emptySave = parseCommandLine(args({"--download", "l", "--save", ""}));
     EXPECT_EQ(emptySave.mode, Mode::Download);
