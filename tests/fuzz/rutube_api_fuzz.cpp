@@ -2,12 +2,15 @@
 // address with a host that stands in the answer, a length is never negative nor
 // infinite, and the title of both readers is the same; the video's own id is
 // of its form and every subtitle an http(s) address whose file stays beside
-// the video. The same bytes as a video link give an id of the documented form. Built as a libFuzzer target
+// the video. What the saved file is told (video_tags.h) holds no control
+// character but a description's line breaks, a date of one form, a
+// description within its length, and a thumbnail only of http(s). The same bytes as a video link give an id of the documented form. Built as a libFuzzer target
 // with Clang (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary
 // test.
 
 #include "download/rutube_api.h"
 #include "download/subtitle_files.h"
+#include "download/video_tags.h"
 #include "fuzz_support.h"
 #include "naming/title_lookup.h"
 
@@ -40,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail(kTarget, "a length below zero or not finite", QString::number(info->durationSeconds));
         if (info->title != videoInfoTitle(json))
             fuzz::fail(kTarget, "the two readers of the title disagree", info->title);
+        if (!info->thumbnailUrl.isEmpty() && !QUrl(info->thumbnailUrl).scheme().startsWith(QLatin1String("http")))
+            fuzz::fail(kTarget, "a thumbnail that is no http(s) address", info->thumbnailUrl);
+        const VideoTags tags = videoTagsOf(*info, QStringLiteral("https://rutube.ru/video/x/"));
+        for (const QString& text : {tags.title, tags.artist, tags.date, tags.pageUrl, QString(tags.description).remove(u'\n')})
+            if (withoutControlCharacters(text) != text)
+                fuzz::fail(kTarget, "a control character in a tag", text);
+        static const QRegularExpression dayForm(QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2})?$"));
+        if (!dayForm.match(tags.date).hasMatch())
+            fuzz::fail(kTarget, "a date not of the form YYYY-MM-DD", tags.date);
+        if (tags.description.size() > kMaxDescriptionCharacters)
+            fuzz::fail(kTarget, "a description past its length", QString::number(tags.description.size()));
     } else if (!playlist.isEmpty() || !videoInfoTitle(json).isEmpty()) {
         fuzz::fail(kTarget, "an answer read by one reader and not by another");
     }
