@@ -154,7 +154,12 @@ int runKovinta(int argc, char** argv, const std::function<void()>& onEventLoopId
     // the running one (a plain start shows its window) and ends.
     SingleInstance instance(SingleInstance::socketPath(folder.dir));
     // Links among the arguments go along: the running program queues them.
-    if (instance.start(handOverRequest(command.startHidden, command.ignored)) == SingleInstance::Start::HandedOver) {
+    const SingleInstance::Start start = instance.start(handOverRequest(command.startHidden, command.ignored));
+    if (start == SingleInstance::Start::Failed) {
+        print(stderr, QStringLiteral("kovinta: ") + instance.error() + QStringLiteral("\n"));
+        return 1;
+    }
+    if (start == SingleInstance::Start::HandedOver) {
         // Where the links went, or that they went at all.
         QString answer = QString::fromUtf8(instance.answer()).section(QLatin1Char('\n'), 0, 0);
         answer.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });

@@ -3,14 +3,17 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cerrno>
 #include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,14 +35,32 @@ bool peerIsThisUser(qintptr descriptor)
     return credentials.uid == ::getuid();
 }
 
+// How long a start waits for another start (or a program hung while
+// starting) that holds the lock before it gives up with an error.
+constexpr int kLockWaitMs = 5000;
+
 // An exclusive lock on `path` for as long as it lives.
 class FileLock final {
 public:
     explicit FileLock(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+        if (m_fd < 0) {
+            m_error = path + QStringLiteral(": ") + qt_error_string(errno);
+            return;
+        }
+        QDeadlineTimer deadline(kLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_error = path + QStringLiteral(": ") + qt_error_string(errno);
+                return;
+            }
+            if (deadline.hasExpired()) {
+                m_error = QStringLiteral("%1 is held by another start for more than %2 s").arg(path).arg(kLockWaitMs / 1000);
+                return;
+            }
+            ::usleep(20 * 1000);
+        }
     }
     ~FileLock()
     {
@@ -48,18 +69,49 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    // Why the lock was not had; empty once it is held.
+    const QString& error() const { return m_error; }
 
 private:
     int m_fd;
+    QString m_error;
 };
+
+QString runtimeFolder()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+QString folderInTemporaryFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/kovinta-%1").arg(::getuid());
+}
+
+// Without a runtime folder the socket and its lock live in a folder of this
+// user's below the temporary folder, made closed to others; one that another
+// user made, or that others can enter, is never used.
+QString privateFolderProblem(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return folder + QStringLiteral(": ") + qt_error_string(errno);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return folder + QStringLiteral(": ") + qt_error_string(errno);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return QStringLiteral("%1 is not a folder of this user's closed to others; remove it or set XDG_RUNTIME_DIR")
+            .arg(folder);
+    return {};
+}
 
 }  // namespace
 
 QString SingleInstance::socketPath(const QString& programDir)
 {
-    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();  // the user id in the name keeps users apart
+    QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        folder = folderInTemporaryFolder();
     const QByteArray hash =
         QCryptographicHash::hash(QDir::cleanPath(programDir).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return folder + QStringLiteral("/kovinta-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
@@ -75,7 +127,16 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Start SingleInstance::start(const QByteArray& request)
 {
+    if (const QString folder = QFileInfo(m_path).absolutePath(); folder == folderInTemporaryFolder()) {
+        m_error = privateFolderProblem(folder);
+        if (!m_error.isEmpty())
+            return Start::Failed;
+    }
     const FileLock lock(m_path + QStringLiteral(".lock"));
+    if (!lock.error().isEmpty()) {
+        m_error = lock.error();
+        return Start::Failed;
+    }
     if (handOver(request))
         return Start::HandedOver;
     m_server = new QLocalServer(this);

@@ -77,13 +77,16 @@ void syncFolder(const QString& folder)
 
 QString writeWholeFile(const QString& path, QByteArrayView bytes, ExistingFile existing)
 {
-    const QString target = targetOf(path);
+    // A new file is made at `path` itself: a symbolic link there (dangling
+    // or not) is something in the way, never a way to write elsewhere.
+    const bool keep = existing == ExistingFile::Keep;
+    const QString target = keep ? QFileInfo(path).absoluteFilePath() : targetOf(path);
     const QByteArray targetName = encoded(target);
     struct stat old = {};
-    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    const bool exists = (keep ? ::lstat(targetName.constData(), &old) : ::stat(targetName.constData(), &old)) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return reasonOf(EISDIR);
-    if (exists && existing == ExistingFile::Keep)
+    if (exists && keep)
         return reasonOf(EEXIST);
     // As QSaveFile: a file made read-only is not replaced behind its owner's back.
     if (exists && ::access(targetName.constData(), W_OK) != 0)

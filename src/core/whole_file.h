@@ -14,7 +14,8 @@
 
 enum class ExistingFile {
     Replace,  // the target is replaced atomically
-    Keep,     // an existing target is never replaced: the write fails with EEXIST
+    Keep,     // an existing target is never replaced: the write fails with EEXIST;
+              // nor is a symbolic link followed: one at the path is in the way too
 };
 
 // Writes `bytes` to `path`. Returns why it failed (the system's text, e.g.

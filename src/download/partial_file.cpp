@@ -37,16 +37,83 @@ QString linkFileOf(const QString& partial, PartialKind kind)
     return partial + kLinkFileSuffix;
 }
 
-bool writeRecord(int fd, const QString& partial, PartialKind kind, const QString& link)
+// The folder a name is made in, and the name within it: files in a download
+// folder are made relative to a descriptor of that folder, never through a
+// path that may have changed meanwhile.
+struct PlaceOf {
+    int folderFd = -1;
+    QByteArray name;
+    PlaceOf(const QString& path, int folder = -1)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        name = encoded(slash < 0 ? path : path.mid(slash + 1));
+        folderFd = folder >= 0 ? ::dup(folder)
+                               : ::open(encoded(slash < 0 ? QStringLiteral(".") : path.left(slash + 1)).constData(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~PlaceOf()
+    {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    PlaceOf(const PlaceOf&) = delete;
+    PlaceOf& operator=(const PlaceOf&) = delete;
+};
+
+// What this user alone made and can change: owned by the user, of the
+// expected type, writable by nobody else, and a file with no second name.
+// Anyone who can write a shared folder can put a partial there with any link
+// recorded, or a file whose writes land elsewhere; such a one is never taken.
+bool isOwnedAlone(const struct stat& info, bool folder)
+{
+    const bool rightType = folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode) && info.st_nlink == 1;
+    return rightType && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool isOwnedAlone(int fd, bool folder)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && isOwnedAlone(info, folder);
+}
+
+enum class Record { Written, Taken, Failed };
+
+// The link file of a new partial: made exclusively, never followed. A stale
+// one of this user's (its partial went) is replaced; anything else there
+// leaves the name to whoever put it there.
+Record writeLinkFile(const QString& path, const QByteArray& value, int partialFd, PartialKind kind)
+{
+    const PlaceOf place(path, kind == PartialKind::Folder ? partialFd : -1);
+    if (place.folderFd < 0)
+        return Record::Failed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::openat(place.folderFd, place.name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const bool written = ::write(fd, value.constData(), size_t(value.size())) == value.size();
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return written ? Record::Written : Record::Failed;
+        }
+        if (errno != EEXIST)
+            return Record::Failed;
+        struct stat there {};
+        if (::fstatat(place.folderFd, place.name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !isOwnedAlone(there, false) || ::unlinkat(place.folderFd, place.name.constData(), 0) != 0)
+            return Record::Taken;
+    }
+    return Record::Taken;
+}
+
+Record writeRecord(int fd, const QString& partial, PartialKind kind, const QString& link)
 {
     const QByteArray value = link.toUtf8();
     if (fsetxattr(fd, kLinkAttribute, value.constData(), static_cast<size_t>(value.size()), 0) == 0)
-        return true;
+        return Record::Written;
     if (errno != ENOTSUP && errno != EPERM)
-        return false;
-    QFile file(linkFileOf(partial, kind));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
-           file.write(value) == value.size();
+        return Record::Failed;
+    return writeLinkFile(linkFileOf(partial, kind), value, fd, kind);
 }
 
 QString readRecord(int fd, const QString& partial, PartialKind kind)
@@ -55,10 +122,22 @@ QString readRecord(int fd, const QString& partial, PartialKind kind)
     const ssize_t size = fgetxattr(fd, kLinkAttribute, buffer, sizeof buffer);
     if (size >= 0)
         return QString::fromUtf8(buffer, size);
-    QFile file(linkFileOf(partial, kind));
-    if (!file.open(QIODevice::ReadOnly))
+    // The link file counts only when it is this user's alone: one that
+    // someone else put beside a partial says nothing about it.
+    const PlaceOf place(linkFileOf(partial, kind), kind == PartialKind::Folder ? fd : -1);
+    if (place.folderFd < 0)
         return {};
-    return QString::fromUtf8(file.read(sizeof buffer));
+    const int file = ::openat(place.folderFd, place.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    QString link;
+    if (isOwnedAlone(file, false)) {
+        const ssize_t read = ::read(file, buffer, sizeof buffer);
+        if (read > 0)
+            link = QString::fromUtf8(buffer, read);
+    }
+    ::close(file);
+    return link;
 }
 
 // The descriptor still names what the path names: a run that removed its
@@ -85,8 +164,14 @@ Claim createPartial(const QString& partial, PartialKind kind, int& fd)
     const QByteArray name = encoded(partial);
     if (kind == PartialKind::File) {
         fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    } else if (::mkdir(name.constData(), 0755) == 0) {
+    } else if (::mkdir(name.constData(), 0700) == 0) {
+        // Closed to others: the tools write into it by name. Checked to be
+        // the folder just made, not one put in its place meanwhile.
         fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && !isOwnedAlone(fd, true)) {
+            ::close(fd);
+            return Claim::Taken;
+        }
         if (fd < 0) {
             ::rmdir(name.constData());
             return Claim::Error;
@@ -124,11 +209,14 @@ Claim claimExisting(const QString& partial, PartialKind kind, const QString& lin
         fd = -1;
         return Claim::Retry;
     }
-    if (readRecord(fd, partial, kind) != link) {
+    if (!isOwnedAlone(fd, kind == PartialKind::Folder) || readRecord(fd, partial, kind) != link) {
         ::close(fd);
         fd = -1;
         return Claim::Taken;
     }
+    // A folder of an earlier version was open to reading by others.
+    if (kind == PartialKind::Folder)
+        ::fchmod(fd, 0700);
     return Claim::Continued;
 }
 
@@ -147,14 +235,16 @@ bool isEmptyPartial(const QString& partial, PartialKind kind)
     return !partialFolderHoldsData(partial);
 }
 
-void removePartial(const QString& partial, PartialKind kind)
+// `keepLinkFile`: the link file in the way is not this partial's.
+void removePartial(const QString& partial, PartialKind kind, bool keepLinkFile = false)
 {
     if (kind == PartialKind::Folder) {
         removeFolderOfOurs(partial);
         return;
     }
     QFile::remove(partial);
-    QFile::remove(partial + kLinkFileSuffix);
+    if (!keepLinkFile)
+        QFile::remove(partial + kLinkFileSuffix);
 }
 
 }  // namespace
@@ -190,7 +280,7 @@ std::unique_ptr<PartialFile> PartialFile::reserve(const QString& wantedFinal, co
                                                   QString* error)
 {
     for (int number = 1;; ++number) {
-        const QString final = Numbered_file_path(wantedFinal, number);
+        const QString final = Numbered_file_path(wantedFinal, number, kMaxFinalNameBytes);
         if (exists(final))
             continue;
         const QString partial = partialPathOf(final);
@@ -208,13 +298,18 @@ std::unique_ptr<PartialFile> PartialFile::reserve(const QString& wantedFinal, co
             }
             if (claim == Claim::Taken)
                 break;
-            if (claim == Claim::Reserved && !writeRecord(fd, partial, kind, link)) {
-                const int saved = errno;
-                removePartial(partial, kind);
-                ::close(fd);
-                if (error)
-                    *error = partial + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(saved));
-                return nullptr;
+            if (claim == Claim::Reserved) {
+                const Record record = writeRecord(fd, partial, kind, link);
+                if (record != Record::Written) {
+                    const int saved = errno;
+                    removePartial(partial, kind, record == Record::Taken);
+                    ::close(fd);
+                    if (record == Record::Taken)
+                        break;  // someone else's file is in the way: the next name
+                    if (error)
+                        *error = partial + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(saved));
+                    return nullptr;
+                }
             }
             return std::unique_ptr<PartialFile>(new PartialFile(final, partial, kind, fd, claim == Claim::Continued));
         }
@@ -226,7 +321,7 @@ QString PartialFile::publish(const QString& written, QString* error)
     // The record is the partial's, not the finished file's.
     ::removexattr(encoded(written).constData(), kLinkAttribute);
     for (int number = 1;; ++number) {
-        const QString candidate = Numbered_file_path(m_final, number);
+        const QString candidate = Numbered_file_path(m_final, number, kMaxFinalNameBytes);
         // Another run's partial: its final name is left to it.
         if (candidate != m_final && exists(partialPathOf(candidate)))
             continue;
@@ -276,7 +371,7 @@ QString PartialFile::recordedLink(const QString& partialPath)
     const int fd = ::open(encoded(partialPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return {};
-    const QString link = readRecord(fd, partialPath, kind);
+    const QString link = isOwnedAlone(fd, kind == PartialKind::Folder) ? readRecord(fd, partialPath, kind) : QString();
     ::close(fd);
     return link;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/file_names.h"
+
 #include <QString>
 
 #include <memory>
@@ -16,7 +18,17 @@
 // with the process). A partial records the link it belongs to: a later run of
 // the same link into the same name continues it; a partial of another link,
 // or one in use, is never touched, and the next free "(N)" name is taken.
+//
+// In a folder others can write, only a partial this user alone made and can
+// change is continued (owned by the user, a file or a folder as expected,
+// writable by nobody else); anything else in the way is left alone as any
+// other file is. A partial folder is closed to others (0700), and a final name
+// is cut so that its partial and link record still fit the name limit.
 enum class PartialKind { File, Folder };
+
+// The longest final name a partial is made for: with ".part" and a ".link"
+// record beside it, it still fits the file system's limit.
+inline constexpr qsizetype kMaxFinalNameBytes = kMaxFileNameBytes - 10;
 
 class PartialFile final {
 public:

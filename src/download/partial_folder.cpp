@@ -1,6 +1,10 @@
 #include "download/partial_folder.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,4 +46,11 @@ void clearPartialFolder(const QString& folder, bool everything)
     QDir dir(folder);
     for (const QString& name : dir.entryList(ours, QDir::Files | QDir::Hidden))
         dir.remove(name);
+}
+
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }

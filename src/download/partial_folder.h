@@ -19,3 +19,6 @@ QString coverFileName(const QString& extension);
 // Removes the segments, manifest, playlist, cover and unfinished files; with
 // `everything` also the MP4 and the link record. Files of other names stay.
 void clearPartialFolder(const QString& folder, bool everything);
+// Whether `folder` is a folder of this user's closed to everyone else (not a
+// symbolic link): what the tools may write into by name.
+bool isPrivateFolder(const QString& folder);

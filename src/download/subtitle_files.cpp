@@ -99,7 +99,8 @@ SavedSubtitle saveSubtitle(const QString& videoFile, const FetchedSubtitle& subt
     for (int attempt = 0; attempt < 10; ++attempt) {
         path = Unused_file_path(wanted);
         failure = writeWholeFile(path, subtitle.body, ExistingFile::Keep);
-        if (failure.isEmpty() || !QFileInfo::exists(path))
+        const QFileInfo there(path);
+        if (failure.isEmpty() || !(there.exists() || there.isSymLink()))
             break;
     }
     if (!failure.isEmpty()) {

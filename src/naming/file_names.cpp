@@ -77,16 +77,16 @@ QString Resolve_save_folder(const QString& folder, const QString& base, const QS
     return resolved;
 }
 
-QString Numbered_file_path(const QString& path, int number)
+QString Numbered_file_path(const QString& path, int number, qsizetype maxBytes)
 {
-    if (number <= 1)
+    const QString name = fileNamePart(path);
+    if (number <= 1 && name.toUtf8().size() <= maxBytes)
         return path;
     const QString folder = directoryPart(path);
-    const QString name = fileNamePart(path);
     const QString extension = fileExtension(name);
     const QString stem = name.left(name.size() - extension.size());
-    const QString suffix = QStringLiteral(" (%1)").arg(number) + extension;
-    const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+    const QString suffix = (number <= 1 ? QString() : QStringLiteral(" (%1)").arg(number)) + extension;
+    const qsizetype room = qMax<qsizetype>(maxBytes - suffix.toUtf8().size(), 0);
     return folder + cutToUtf8Bytes(stem, room) + suffix;
 }
 

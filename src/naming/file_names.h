@@ -42,8 +42,10 @@ QString Resolve_save_folder(const QString& folder, const QString& base, const QS
 // fileExtension() of the name. The stem is cut at a character boundary where
 // the number would push the name past kMaxFileNameBytes.
 QString Unused_file_path(const QString& path);
-// `path` for number 1, else "<stem> (number)<ext>" as Unused_file_path makes it.
-QString Numbered_file_path(const QString& path, int number);
+// `path` for number 1, else "<stem> (number)<ext>" as Unused_file_path makes it;
+// either way the stem is cut at a character boundary so that the name fits in
+// `maxBytes` of UTF-8 with its extension kept.
+QString Numbered_file_path(const QString& path, int number, qsizetype maxBytes = kMaxFileNameBytes);
 
 // `name` unchanged when its extension is exactly `extension`, else name + extension.
 QString Add_extension(const QString& name, const QString& extension);

@@ -18,6 +18,7 @@ for file in \
   usr/share/man/man1/kovinta.1.gz \
   usr/share/doc/kovinta/changelog.gz \
   usr/share/doc/kovinta/copyright \
+  usr/share/doc/kovinta/README.md.gz \
   "$@"; do
   if [ ! -e "$dest/$file" ]; then
     echo "missing: $file"
@@ -28,6 +29,14 @@ done
 # A launcher's "open with" hands links over as arguments.
 grep -qx 'Exec=kovinta %U' "$dest/usr/share/applications/kovinta.desktop" ||
   { echo "desktop entry does not take links: $(grep '^Exec' "$dest/usr/share/applications/kovinta.desktop")"; status=1; }
+# The man page names the version --version prints, and the README it points to.
+man="$dest/usr/share/man/man1/kovinta.1.gz"
+version=$("$build/bin/kovinta" --version 2>/dev/null | sed -n 's/^Kovinta //p')
+if [ -e "$man" ]; then
+  zcat "$man" | grep -q "^\.TH KOVINTA 1 .*\"Kovinta $version\"" ||
+    { echo "man page footer is not Kovinta $version: $(zcat "$man" | grep '^\.TH')"; status=1; }
+  zcat "$man" | grep -q 'README.md.gz' || { echo "man page does not point to the README"; status=1; }
+fi
 metainfo="$dest/usr/share/metainfo/io.github.kovinta.Kovinta.metainfo.xml"
 if [ -e "$metainfo" ]; then
   if command -v appstreamcli >/dev/null; then

@@ -119,7 +119,8 @@ TEST_F(DebianPackage, ThePackageInstallsAProgramThatRunsAndDownloadsByItself)
                              "usr/share/icons/hicolor/scalable/apps/kovinta.svg",
                              "usr/share/metainfo/io.github.kovinta.Kovinta.metainfo.xml",
                              "usr/share/man/man1/kovinta.1.gz", "usr/share/doc/kovinta/copyright",
-                             "usr/share/doc/kovinta/changelog.gz", "usr/share/kovinta/languages.lng",
+                             "usr/share/doc/kovinta/changelog.gz", "usr/share/doc/kovinta/README.md.gz",
+                             "usr/share/kovinta/languages.lng",
                              "usr/share/kovinta/regexp.txt"})
         EXPECT_TRUE(QFile::exists(root + u'/' + QLatin1String(file))) << file;
     // The GNOME Shell extension in both forms, each in the folder named after

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,4 +168,41 @@ TEST(HandOverRequest, SaysShowOrTrayAndCarriesTheLinks)
         parseHandOverRequest(handOverRequest(false, {QStringLiteral("http://h/a\nhttp://h/b"), links.first()}));
     EXPECT_EQ(broken.links, QStringList{links.first()});
     EXPECT_FALSE(parseHandOverRequest(QByteArray()).show);
+}
+
+// The options a man page entry or a line of --help begins with: "--tray",
+// "-i", "--input-file", ...
+QStringList optionsIn(const QStringList& heads)
+{
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*)"));
+    QStringList found;
+    for (const QString& head : heads)
+        for (const QRegularExpressionMatch& match : option.globalMatch(head))
+            found << match.captured(1);
+    found.sort();
+    found.removeDuplicates();
+    return found;
+}
+
+// The man page lists the options --help lists, no more, no fewer.
+TEST(Usage, TheManPageAndHelpListTheSameOptions)
+{
+    QFile page(QStringLiteral(KOVINTA_SOURCE_DIR "/data/kovinta.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(page.readAll()).split(QLatin1Char('\n'));
+    QStringList pageHeads;  // the line after each .TP of the OPTIONS section
+    bool inOptions = false;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral(".SH")))
+            inOptions = lines[i] == QStringLiteral(".SH OPTIONS");
+        if (inOptions && lines[i] == QStringLiteral(".TP"))
+            pageHeads << QString(lines[i + 1]).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    }
+    QStringList helpHeads;  // the lines of --help that begin with an option
+    for (const QString& line : usageText().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("  -")))
+            helpHeads << line.trimmed().section(QStringLiteral("  "), 0, 0);
+    const QStringList inPage = optionsIn(pageHeads);
+    EXPECT_GE(inPage.size(), 6) << inPage.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(inPage, optionsIn(helpHeads));
 }

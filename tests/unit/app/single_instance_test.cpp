@@ -4,6 +4,7 @@
 #include "wait_until.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -141,6 +144,97 @@ TEST(SingleInstance, EachProgramFolderHasItsOwnSocket)
     EXPECT_EQ(mine, SingleInstance::socketPath(u"/home/u/.config/kovinta"_s));
     EXPECT_NE(mine, SingleInstance::socketPath(u"/opt/kovinta-portable/"_s));
     EXPECT_TRUE(mine.contains(u"kovinta-%1-"_s.arg(::getuid()))) << mine.toStdString();
+}
+
+// The environment of a start without a runtime folder: XDG_RUNTIME_DIR unset,
+// TMPDIR a fresh folder; both as they were afterwards.
+class WithoutRuntimeFolder final {
+public:
+    WithoutRuntimeFolder()
+        : m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
+          m_tmp(qgetenv("TMPDIR")), m_hadTmp(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        temporary = test_env::freshDir(u"tmp"_s);
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+    }
+    ~WithoutRuntimeFolder()
+    {
+        restore("XDG_RUNTIME_DIR", m_hadRuntime, m_runtime);
+        restore("TMPDIR", m_hadTmp, m_tmp);
+    }
+    WithoutRuntimeFolder(const WithoutRuntimeFolder&) = delete;
+    WithoutRuntimeFolder& operator=(const WithoutRuntimeFolder&) = delete;
+    QString temporary;
+
+private:
+    static void restore(const char* name, bool had, const QByteArray& value)
+    {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    QByteArray m_runtime;
+    bool m_hadRuntime;
+    QByteArray m_tmp;
+    bool m_hadTmp;
+};
+
+// Without a runtime folder the socket lives in a folder of this user's below
+// the temporary folder, made closed to others; one open to others is refused
+// with its name.
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketLivesInAPrivateFolder)
+{
+    const WithoutRuntimeFolder environment;
+    const QString folder = environment.temporary + u"/kovinta-%1"_s.arg(::getuid());
+    const QString path = SingleInstance::socketPath(u"/opt/kovinta"_s);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+    {
+        SingleInstance first(path);
+        ASSERT_EQ(first.start("show\n"), SingleInstance::Start::First) << first.error().toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        SingleInstance later(path);
+        EXPECT_EQ(later.start("show\n"), SingleInstance::Start::HandedOver);
+    }
+
+    // Opened to others (as another user's folder of that name would be), or a
+    // symbolic link to a folder of ours: never used.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    SingleInstance open(path);
+    EXPECT_EQ(open.start("show\n"), SingleInstance::Start::Failed);
+    EXPECT_TRUE(open.error().startsWith(folder + u" is not a folder of this user's"_s)) << open.error().toStdString();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString elsewhere = test_env::freshDir(u"elsewhere"_s);
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    SingleInstance linked(path);
+    EXPECT_EQ(linked.start("show\n"), SingleInstance::Start::Failed);
+    EXPECT_TRUE(linked.error().startsWith(folder)) << linked.error().toStdString();
+}
+
+// A start whose lock another holds (a program hung while starting) gives up
+// within the wait and names the lock file.
+TEST(SingleInstance, AHeldLockEndsTheStartWithAnErrorWithinTheWait)
+{
+    const WithoutRuntimeFolder environment;
+    const QString path = SingleInstance::socketPath(u"/opt/kovinta"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0700), 0);
+    const int held = ::open(QFile::encodeName(path + u".lock"_s).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    // Another open file description: flock sees it as another holder.
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Without a limit the start would wait here for good.
+    SingleInstance blocked(path);
+    EXPECT_EQ(blocked.start("show\n"), SingleInstance::Start::Failed);
+    EXPECT_TRUE(blocked.error().startsWith(path + u".lock is held"_s)) << blocked.error().toStdString();
+    ::close(held);
+    SingleInstance free(path);
+    EXPECT_EQ(free.start("show\n"), SingleInstance::Start::First) << free.error().toStdString();
 }
 
 }  // namespace

@@ -88,6 +88,18 @@ TEST(WholeFile, KeepNeverReplacesAFile)
     EXPECT_EQ(writeWholeFile(path, "theirs", ExistingFile::Keep), u"File exists"_s);
     EXPECT_EQ(test_env::readFile(path), "mine");
     EXPECT_EQ(namesIn(dir), QStringList{u"clip.ru.vtt"_s});
+
+    // A symbolic link at the name, dangling or not, is in the way too: nothing
+    // is written through it, where someone else may have put it.
+    const QString elsewhere = test_env::freshDir(u"elsewhere"_s);
+    test_env::writeFile(elsewhere + u"/notes.txt"_s, "notes");
+    ASSERT_TRUE(QFile::link(elsewhere + u"/autostart.desktop"_s, dir + u"/clip.en.vtt"_s));
+    ASSERT_TRUE(QFile::link(elsewhere + u"/notes.txt"_s, dir + u"/clip.de.vtt"_s));
+    EXPECT_EQ(writeWholeFile(dir + u"/clip.en.vtt"_s, "theirs", ExistingFile::Keep), u"File exists"_s);
+    EXPECT_EQ(writeWholeFile(dir + u"/clip.de.vtt"_s, "theirs", ExistingFile::Keep), u"File exists"_s);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + u"/autostart.desktop"_s));
+    EXPECT_EQ(test_env::readFile(elsewhere + u"/notes.txt"_s), "notes");
+    EXPECT_EQ(namesIn(dir), (QStringList{u"clip.de.vtt"_s, u"clip.en.vtt"_s, u"clip.ru.vtt"_s}));
 }
 
 TEST(WholeFile, OnlyTheProgramsOwnTemporaryNamesAreTaken)

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +74,33 @@ TEST(PartialFile, AReservationNeverSharesAFileAndGoesOnOnlyFromItsOwnLinksPartia
         {"a user's file named like a partial, of no link",
          [](const QString& dir) {
              test_env::writeFile(dir + u"clip.flv.part"_s, "the user's");
+             return nullptr;
+         },
+         "clip (2).flv", false},
+        // Its own link recorded, but others could have written it: anyone who
+        // can write the folder can make such a one.
+        {"a partial of the same link others can write",
+         [](const QString& dir) {
+             auto earlier = reserve(dir + u"clip.flv"_s, kLink);
+             test_env::writeFile(earlier->partialPath(), "someone's text");
+             ::chmod(QFile::encodeName(earlier->partialPath()).constData(), 0666);
+             return nullptr;
+         },
+         "clip (2).flv", false},
+        {"a partial of the same link that is a second name of the user's file",
+         [](const QString& dir) {
+             const QByteArray notes = QFile::encodeName(dir + u"notes.txt"_s);
+             test_env::writeFile(dir + u"notes.txt"_s, "the user's notes");
+             const QByteArray record = kLink.toUtf8();
+             ::setxattr(notes.constData(), "user.kovinta.link", record.constData(), size_t(record.size()), 0);
+             ::link(notes.constData(), QFile::encodeName(dir + u"clip.flv.part"_s).constData());
+             return nullptr;
+         },
+         "clip (2).flv", false},
+        {"a symbolic link named like the partial",
+         [](const QString& dir) {
+             test_env::writeFile(dir + u"notes.txt"_s, "the user's notes");
+             QFile::link(dir + u"notes.txt"_s, dir + u"clip.flv.part"_s);
              return nullptr;
          },
          "clip (2).flv", false},
@@ -163,6 +196,115 @@ TEST(PartialFile, AFolderPartialKeepsItsSegmentsForItsLinkAndLosesOnlyOurFiles)
     // The segments and the record go; a file the program did not make keeps its
     // folder.
     EXPECT_EQ(namesIn(dir + u"clip.mp4.part"_s), QStringList{u"notes.txt"_s});
+}
+
+// Names the program makes itself near the limit (a long title, a typed
+// name) still get their partial, its link record and a "(N)".
+TEST(PartialFile, ANameAtTheLimitIsCutSoItsPartialAndNumberFit)
+{
+    const QString dir = test_env::freshDir(u"partial"_s) + u'/';
+    const QString title = QString(140, QChar(0x0436));  // 280 bytes of UTF-8
+    auto first = reserve(dir + title + u".flv"_s, kLink);
+    ASSERT_TRUE(first);
+    test_env::writeFile(first->partialPath(), "half");
+    auto second = reserve(dir + title + u".flv"_s, kOtherLink);
+    ASSERT_TRUE(second);
+    for (const PartialFile* partial : {first.get(), second.get()}) {
+        const QString name = fileNamePart(partial->finalPath());
+        EXPECT_LE(name.toUtf8().size(), kMaxFinalNameBytes) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QString(100, QChar(0x0436)))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(u".flv"_s)) << name.toStdString();
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+        EXPECT_TRUE(QFileInfo(partial->partialPath()).isFile());
+    }
+    EXPECT_TRUE(fileNamePart(second->finalPath()).endsWith(u" (2).flv"_s));
+    first.reset();
+    // The cut name is the one a later run of the link goes on from.
+    auto again = reserve(dir + title + u".flv"_s, kLink);
+    EXPECT_TRUE(again->continues());
+}
+
+// The tools write into a partial folder by name: it is closed to others, and
+// one that others could have changed is never gone on from.
+TEST(PartialFile, APartialFolderIsClosedToOthers)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 0777;
+    };
+    const QString dir = test_env::freshDir(u"partial"_s) + u'/';
+    auto first = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
+    EXPECT_EQ(modeOf(first->partialPath()), 0700u);
+    EXPECT_TRUE(isPrivateFolder(first->partialPath()));
+    test_env::writeFile(first->partialPath() + u"/00000.ts"_s, "segment");
+    first.reset();
+
+    // An earlier version's folder, open to reading: gone on from and closed.
+    ::chmod(QFile::encodeName(dir + u"clip.mp4.part"_s).constData(), 0755);
+    EXPECT_FALSE(isPrivateFolder(dir + u"clip.mp4.part"_s));
+    auto again = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
+    EXPECT_TRUE(again->continues());
+    EXPECT_EQ(modeOf(again->partialPath()), 0700u);
+    again.reset();
+
+    // Open to writing by others: left alone, whatever link it records.
+    ::chmod(QFile::encodeName(dir + u"clip.mp4.part"_s).constData(), 0777);
+    auto open = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
+    EXPECT_EQ(open->finalPath(), dir + u"clip (2).mp4"_s);
+    EXPECT_FALSE(open->continues());
+    EXPECT_EQ(modeOf(dir + u"clip.mp4.part"_s), 0777u);
+    EXPECT_EQ(test_env::readFile(dir + u"clip.mp4.part/00000.ts"_s), "segment");
+}
+
+// Where the file system keeps no extended attributes the link is recorded in
+// a file beside the partial: made, never followed, and counted only when it is
+// this user's alone.
+TEST(PartialFile, WithoutAttributesTheLinkFileIsMadeNeverFollowed)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root, to mount a ramfs (a file system without extended attributes)";
+    const QString dir = test_env::freshDir(u"ramfs"_s) + u'/';
+    if (::mount("ramfs", QFile::encodeName(dir).constData(), "ramfs", 0, "mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a ramfs here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(dir)};
+
+    auto first = reserve(dir + u"clip.flv"_s, kLink);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(test_env::readFile(dir + u"clip.flv.part.link"_s), kLink.toUtf8()) << "recorded beside it";
+    test_env::writeFile(first->partialPath(), "half");
+    first.reset();
+    auto again = reserve(dir + u"clip.flv"_s, kLink);
+    EXPECT_TRUE(again->continues());
+    again.reset();
+
+    // A symbolic link where the record goes: the file it names is untouched and
+    // the run takes the next name.
+    test_env::writeFile(dir + u"notes.txt"_s, "the user's notes");
+    ASSERT_TRUE(QFile::link(dir + u"notes.txt"_s, dir + u"talk.flv.part.link"_s));
+    auto planted = reserve(dir + u"talk.flv"_s, kLink);
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(planted->finalPath(), dir + u"talk (2).flv"_s);
+    EXPECT_EQ(test_env::readFile(dir + u"notes.txt"_s), "the user's notes");
+    EXPECT_TRUE(QFileInfo(dir + u"talk.flv.part.link"_s).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir + u"talk.flv.part"_s)) << "no partial of the taken name is left";
+
+    // A record that others can write says nothing of the partial beside it.
+    ::chmod(QFile::encodeName(dir + u"clip.flv.part.link"_s).constData(), 0666);
+    EXPECT_EQ(PartialFile::recordedLink(dir + u"clip.flv.part"_s), QString());
+    auto notOurs = reserve(dir + u"clip.flv"_s, kLink);
+    EXPECT_EQ(notOurs->finalPath(), dir + u"clip (2).flv"_s);
+    notOurs.reset();
+
+    // A stale record of this user's, its partial gone: replaced.
+    QFile::remove(dir + u"clip.flv.part"_s);
+    ::chmod(QFile::encodeName(dir + u"clip.flv.part.link"_s).constData(), 0644);
+    auto fresh = reserve(dir + u"clip.flv"_s, kOtherLink);
+    EXPECT_EQ(fresh->finalPath(), dir + u"clip.flv"_s);
+    EXPECT_EQ(test_env::readFile(dir + u"clip.flv.part.link"_s), kOtherLink.toUtf8());
 }
 
 // Separate processes reserving one name at the same moment: each gets its own.
