@@ -31,7 +31,7 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
         const std::function<bool()> cancelled = LatestJob::cancelFlag(ticket);
         const QString proxy = Proxy_string(settings);
         const PageResult page = Get_page_result(rutubeOptionsUrl(settings.api_prefix, link), proxy, settings,
-                                                kJsonCapBytes, cancelled);
+                                                kJsonCapBytes, cancelled, AnswerKind::Json);
         const std::optional<RutubeOptions> options = parseRutubeOptions(page.body);
         // A numeric embed id names no file and no video information: without
         // the video's own id the link leads nowhere.
@@ -47,7 +47,7 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
         // The length drives the gauge; without it ffmpeg's own Duration line does.
         const RutubeVideoLink video = effectiveVideoLink(link, options->effectiveId);
         const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, video), proxy, settings,
-                                                kJsonCapBytes, cancelled);
+                                                kJsonCapBytes, cancelled, AnswerKind::Json);
         if (const std::optional<RutubeVideoInfo> parsed = videoInfoFromJson(info.body))
             stream->durationSeconds = parsed->durationSeconds;
         // Fetched here, off the window's thread, from the answer that named

@@ -177,6 +177,7 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
         };
     }
     request.userAgent = AppSettings.user_agent;
+    request.referer = AppSettings.serviceReferer();
     request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
     return request;
 }

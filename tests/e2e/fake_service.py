@@ -20,6 +20,11 @@ behaviours a real server shows now and then:
   /page200/PATH       200 with a small HTML page (a CDN's error page), of the
                       type PATH's extension gives
   /trickle/PATH       200 without a length, one byte every half second
+  /guarded/PATH       PATH as above, but only to requests that look like a
+                      browser's coming from the service's site: Referer
+                      https://rutube.ru/, a User-Agent "Mozilla/5.0 ...", and
+                      below /guarded/api/ "Accept: application/json"; any other
+                      is refused with 403 and logged as "REFUSED /guarded/..."
   anything missing    404 with a small HTML body
 
 and the JSON API of today's video links (files a test puts below api/):
@@ -99,9 +104,23 @@ class Handler(BaseHTTPRequestHandler):
                 except OSError:
                     return
 
+    def looks_like_a_browser(self, path):
+        if self.headers.get("Referer") != "https://rutube.ru/":
+            return False
+        if not self.headers.get("User-Agent", "").startswith("Mozilla/5.0 "):
+            return False
+        return not path.startswith("/api/") or "application/json" in self.headers.get("Accept", "")
+
     def do_GET(self):  # noqa: N802 - the base class's name
         self.record()
         path = unquote(urlsplit(self.path).path)
+        if path.startswith("/guarded/"):
+            path = path[len("/guarded"):]
+            if not self.looks_like_a_browser(path):
+                with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+                    log.write("REFUSED /guarded%s\n" % path)
+                self.send_body(403, json.dumps({"detail": "Forbidden"}).encode(), "application/json")
+                return
         content_type = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
         if path.startswith("/api/"):
             self.answer_api(path, parse_qs(urlsplit(self.path).query))

@@ -14,6 +14,7 @@
 
 #include "download/process_runner.h"
 #include "download/segment_fetcher.h"
+#include "naming/web_page.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -649,6 +650,83 @@ TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
     EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120);
     const QString fetched = world.accessLog();
     EXPECT_TRUE(segmentRequests(fetched, u"/hls/v1_"_s).isEmpty()) << fetched.toStdString();
+}
+
+// The service and its video servers answer only what looks like a browser
+// coming from the service's site (below /guarded/ here: Referer, a
+// "Mozilla/5.0" agent, and JSON asked of the API): the stream options, the
+// playlists and segments the program fetches itself, and a broadcast ffmpeg
+// saves. A settings file that still names the agent the program once sent by
+// default gets today's; an agent the user set is sent as it stands.
+TEST_F(HlsHeadless, RequestsLookLikeABrowsersOrTheServiceRefusesThem)
+{
+    // The guard itself: the same playlist without the Referer, or with another
+    // agent, is refused.
+    const QString guardedPlaylist = world.nginx.url(u"guarded/hls/master.m3u8"_s);
+    const QString browser = u"Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"_s;
+    const struct {
+        QString agent;
+        QString referer;
+        long status;
+    } guard[] = {{browser, u"https://rutube.ru/"_s, 200}, {browser, {}, 403}, {u"Wget/1.21"_s, u"https://rutube.ru/"_s, 403}};
+    for (const auto& g : guard) {
+        PageRequest request;
+        request.url = guardedPlaylist;
+        request.fallback = ProxyFallback::Direct;
+        request.userAgent = g.agent;
+        request.referer = g.referer;
+        EXPECT_EQ(fetchPage(request).httpStatus, g.status) << g.agent.toStdString() << " " << g.referer.toStdString();
+    }
+    // nginx logs a request once its answer is sent: these lines are not the program's.
+    ASSERT_TRUE(waitUntil([&] { return world.accessLog().count(u"/guarded/hls/master.m3u8"_s) == 3; }));
+
+    const QString onDemand = videoId(29);
+    world.service.putVideo(onDemand, guardedPlaylist, u"On demand"_s, kSeconds);
+    // A broadcast as the service names it: no file, its stream among
+    // live_streams.hls (here one ffmpeg saves whole).
+    const QString broadcast = videoId(30);
+    world.service.putVideoOptions(
+        broadcast, R"({"video_balancer": {}, "has_video": true, "live_streams": {"hls": [{"url": ")" +
+                       world.nginx.url(u"guarded/hls/frag.m3u8"_s).toUtf8() + R"("}]}})");
+    const QByteArray guardedApi = world.service.url(u"guarded/api/"_s).toUtf8();
+    const struct {
+        const char* what;
+        QByteArray agent;
+        int exitCode;
+    } cases[] = {
+        {"the former default counts as unset", "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63", 0},
+        {"a browser's agent the user set", browser.toUtf8(), 0},
+        {"an agent the user set that is no browser's", "Kovinta-test", 1},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        writeIni("[Service]\napi prefix=" + guardedApi + "\n[Main]\ntimeout=20\n[Other]\nuser agent=" + c.agent + "\n");
+        for (const QString& id : {onDemand, broadcast}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + id.toStdString());
+            const QString folder = saveDir + QString::number(++run) + u'/';
+            QDir().mkpath(folder);
+            const qsizetype logFrom = world.accessLogSize();
+            const qsizetype requestsFrom = world.service.requests().size();
+            QProcess kovinta;
+            start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, folder});
+            ASSERT_TRUE(kovinta.waitForFinished(120000));
+            const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+            EXPECT_EQ(kovinta.exitCode(), c.exitCode) << out.toStdString();
+            const QStringList asked = world.service.requests().mid(requestsFrom);
+            const QString served = world.accessLog(logFrom);
+            if (c.exitCode == 0) {
+                EXPECT_NEAR(peers::probeDuration(folder + id + u".mp4"_s), kSeconds, 0.5) << out.toStdString();
+                EXPECT_TRUE(asked.filter(u"REFUSED"_s).isEmpty()) << asked.join(u'\n').toStdString();
+                EXPECT_FALSE(served.contains(u"\" 403 "_s)) << served.toStdString();
+                static const QRegularExpression segment(uR"(/guarded/hls/(v\d_000\.ts|frag_init\.mp4) )"_s);
+                EXPECT_TRUE(served.contains(segment)) << served.toStdString();
+            } else {
+                EXPECT_TRUE(asked.contains(u"REFUSED /guarded/api/play/options/%1/"_s.arg(id)))
+                    << asked.join(u'\n').toStdString();
+                EXPECT_TRUE(QDir(folder).isEmpty());
+            }
+        }
+    }
 }
 
 // Answers past their limits: a playlist too long or never ending, keys of any
