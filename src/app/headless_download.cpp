@@ -234,8 +234,9 @@ private:
         qsizetype at = m_next;
         for (const RutubeListVideo& video : read.videos)
             m_links.insert(at++, {video.link, Join_save_path(rutubeListVideoFileName(video), m_listSaveName)});
-        // The list itself is read; its videos decide the status.
-        linkEnded(kExitComplete);
+        // The list itself is read, unless it broke off: then what it found is
+        // downloaded and the run still fails; otherwise its videos decide.
+        linkEnded(listBrokeOff(read.end) ? kExitFailed : kExitComplete);
     }
 
     void toolEnded(DownloadOutcome outcome)

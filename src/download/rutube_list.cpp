@@ -94,7 +94,33 @@ QString rutubeListVideoFileName(const RutubeListVideo& video)
     return (name.isEmpty() ? video.id : name) + QStringLiteral(".mp4");
 }
 
-RutubeListPaging::RutubeListPaging(const QString& firstPage) : m_pending(firstPage)
+QString rutubeListNextPageUrl(const QString& apiPrefix, const QString& next)
+{
+    if (!isHttpAddress(next))
+        return {};
+    const QUrl url(next);
+    QString path = url.path(QUrl::FullyEncoded);
+    const QString prefixPath = QUrl(apiPrefix).path(QUrl::FullyEncoded);
+    static const QString root = QStringLiteral("/api/");
+    if (prefixPath.size() > 1 && path.startsWith(prefixPath))
+        path = path.mid(prefixPath.size());
+    else if (const qsizetype at = path.indexOf(root); at >= 0)
+        path = path.mid(at + root.size());
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    QString rebased = apiPrefix + path;
+    if (url.hasQuery())
+        rebased += u'?' + url.query(QUrl::FullyEncoded);
+    return rebased;
+}
+
+bool listBrokeOff(ListEnd end)
+{
+    return end == ListEnd::PageFailed || end == ListEnd::TimedOut;
+}
+
+RutubeListPaging::RutubeListPaging(const QString& firstPage, const QString& apiPrefix)
+    : m_apiPrefix(apiPrefix), m_pending(firstPage)
 {
     m_pages.insert(firstPage);
 }
@@ -120,8 +146,8 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_ids.insert(video.id);
         m_videos.append(video);
     }
-    const bool followable = page->resultCount > 0 && page->hasNext && isHttpAddress(page->next)
-                         && !m_pages.contains(page->next);
+    const QString next = rutubeListNextPageUrl(m_apiPrefix, page->next);
+    const bool followable = page->resultCount > 0 && page->hasNext && !next.isEmpty() && !m_pages.contains(next);
     if (!followable) {
         m_end = ListEnd::Complete;
         m_pending.clear();
@@ -143,8 +169,8 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_pending.clear();
         return;
     }
-    m_pages.insert(page->next);
-    m_pending = page->next;
+    m_pages.insert(next);
+    m_pending = next;
 }
 
 void RutubeListPaging::stop(ListEnd end)
@@ -170,7 +196,7 @@ RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPref
     }
     if (reading)
         reading(read.name);
-    RutubeListPaging paging(rutubeListFirstPageUrl(apiPrefix, link));
+    RutubeListPaging paging(rutubeListFirstPageUrl(apiPrefix, link), apiPrefix);
     while (!paging.pending().isEmpty()) {
         if (cancelled()) {
             paging.stop(ListEnd::Cancelled);

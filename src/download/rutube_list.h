@@ -39,6 +39,12 @@ QString rutubeListFirstPageUrl(const QString& apiPrefix, const RutubeListLink& l
 QString rutubeListInfoUrl(const QString& apiPrefix, const RutubeListLink& link);
 // The "name" of that information; empty when there is none.
 QString rutubeListNameFromJson(const QByteArray& json);
+// The page a list page's "next" names, asked of `apiPrefix`: the service names
+// it absolutely on its own host ("https://rutube.ru/api/metainfo/tv/8/video?page=2"),
+// and the configured prefix (another host, a proxy, a test's server) must not be
+// gone around. Its path below the API's root ("/api/", or the prefix's own path)
+// and its query are kept. Empty when `next` is no http(s) address.
+QString rutubeListNextPageUrl(const QString& apiPrefix, const QString& next);
 
 struct RutubeListVideo {
     QString id;     // 32 characters [0-9a-z]
@@ -85,7 +91,8 @@ enum class ListEnd {
 // pages that repeat themselves under new addresses would otherwise never end.
 class RutubeListPaging final {
 public:
-    explicit RutubeListPaging(const QString& firstPage);
+    // Every "next" is asked of `apiPrefix` (rutubeListNextPageUrl).
+    RutubeListPaging(const QString& firstPage, const QString& apiPrefix);
 
     // The page to fetch; empty once the list has ended.
     const QString& pending() const { return m_pending; }
@@ -100,6 +107,7 @@ public:
     void stop(ListEnd end);
 
 private:
+    QString m_apiPrefix;
     QString m_pending;
     ListEnd m_end = ListEnd::Reading;
     QString m_failedPage;
@@ -114,6 +122,10 @@ struct RutubeListRead {
     QString name;        // the series' name; empty when unknown
     QString failedPage;  // as RutubeListPaging::failedPage()
 };
+
+// The list ended before its last page for want of an answer: what was found is
+// kept, and the reading counts as failed.
+bool listBrokeOff(ListEnd end);
 
 // Fetches one address (kListPageCapBytes at most).
 using ListPageFetch = std::function<PageResult(const QString& url)>;

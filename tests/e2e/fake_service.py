@@ -34,7 +34,8 @@ and the JSON API of today's video links (files a test puts below api/):
                       (a private video), else 404 with an error object. When
                       api/options/ID.delay exists, the answer waits that many
                       seconds (a slow service).
-  /api/video/ID/?...  api/video/ID.json, or 404 with an error object
+  /api/video/ID/?...  api/video/ID.json, or 404 with an error object; a private
+                      video's (api/options/ID.token) only with its key, as above
   /api/PATH?page=N... api/PATH/page-N.json (a page of a list of videos), or
                       api/PATH/index.json without a page; else 404 as above
 
@@ -224,7 +225,9 @@ class Handler(BaseHTTPRequestHandler):
             if token is None or query.get("p", [""])[0] == token.decode().strip():
                 body = self.file_bytes("api/options/%s.json" % video)
         elif len(parts) == 3 and parts[1] == "video":
-            body = self.file_bytes("api/video/%s.json" % parts[2])
+            token = self.file_bytes("api/options/%s.token" % parts[2])
+            if token is None or query.get("p", [""])[0] == token.decode().strip():
+                body = self.file_bytes("api/video/%s.json" % parts[2])
         else:
             page = query.get("page", [""])[0]
             name = "page-%s.json" % page if page.isdigit() else "index.json"

@@ -145,11 +145,14 @@ TEST_F(HlsDownload, TypedVideoLinksEndInAPlayableMp4OfTheWholeLength)
     // The folder holds the three files and nothing else (no .flv, no .flv.mp4).
     EXPECT_EQ(QDir(saveDir).entryList(QDir::Files, QDir::Name),
               (QStringList{id + u".mp4"_s, u"my_clip.mp4"_s, u"private.mp4"_s}));
-    // The API was asked with the user agent, the token passed on.
+    // The API was asked with the user agent, the key passed on.
     const QStringList requests = world.service.requests();
     EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json Kovinta-test"_s.arg(id)))
         << requests.join(u'\n').toStdString();
     EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json&p=s3cr-et Kovinta-test"_s.arg(privateId)))
+        << requests.join(u'\n').toStdString();
+    // The key opens the video information too.
+    EXPECT_TRUE(requests.contains(u"GET /api/video/%1/?format=json&p=s3cr-et Kovinta-test"_s.arg(privateId)))
         << requests.join(u'\n').toStdString();
 }
 

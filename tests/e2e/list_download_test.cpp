@@ -89,9 +89,13 @@ protected:
     peers::Nginx nginx;
 };
 
+// The service names the next page absolutely, on its own host (here a port
+// where nothing listens): it is asked of the api prefix all the same.
 TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)
 {
-    service.putListPage(kPages, 1, page({{1, u"First clip"_s}, {2, u"Second"_s}}, service.listPageUrl(kPages, 2)));
+    service.putListPage(kPages, 1,
+                        page({{1, u"First clip"_s}, {2, u"Second"_s}},
+                             u"http://127.0.0.1:9/api/playlist/custom/7/videos?page=2&format=json"_s));
     service.putListPage(kPages, 2, page({{3, QString()}}));
     const Run run = download();
     const std::string out = run.out.join(u'\n').toStdString();
@@ -103,13 +107,15 @@ TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)
         EXPECT_NEAR(peers::probeDuration(saveDir + file), kSeconds, 0.5) << file.toStdString();
 }
 
-TEST_F(ListHeadless, ABrokenSecondPageEndsTheListWithWhatWasFound)
+TEST_F(ListHeadless, ABrokenSecondPageSavesWhatWasFoundAndFails)
 {
     service.putListPage(kPages, 1, page({{4, u"Kept"_s}}, service.listPageUrl(kPages, 2)));
     service.putListPage(kPages, 2, "<html><body>502 Bad Gateway</body></html>");
     Run run = download();
     std::string out = run.out.join(u'\n').toStdString();
-    EXPECT_EQ(run.exitCode, 0) << out;
+    // What was found is saved, and the run still fails: the list is not whole.
+    EXPECT_EQ(run.exitCode, 1) << out;
+    EXPECT_EQ(run.out.last(), u"[*] Download complete."_s) << out;
     EXPECT_TRUE(run.out.contains(u"[Error] A page of the list could not be read (%1); the list ends with the videos "
                                  u"found before it."_s.arg(service.listPageUrl(kPages, 2))))
         << out;

@@ -187,14 +187,53 @@ TEST(RutubeListReading, FollowsNextUntilTheLastPage)
 {
     FakePages service;
     service.put(kFirst, pageOf(1, 2, pageUrl(2)));
-    // The next address is followed as given, wherever it points.
+    // Wherever the next address points, it is asked of the api prefix.
     service.put(pageUrl(2), pageOf(3, 4, u"http://127.0.0.1:1/elsewhere?page=3"_s));
-    service.put(u"http://127.0.0.1:1/elsewhere?page=3"_s, pageOf(4, 5));
+    service.put(kApi + u"elsewhere?page=3"_s, pageOf(4, 5));
     const RutubeListRead read = readFrom(service);
     EXPECT_EQ(read.end, ListEnd::Complete);
     EXPECT_EQ(idsOf(read.videos), idRange(1, 5));  // video 4 on two pages: once
     EXPECT_EQ(service.asked.size(), 3);
     EXPECT_TRUE(read.failedPage.isEmpty());
+}
+
+// The service names its next pages absolutely on its own host; they are asked
+// of the configured prefix, path below the API's root and query kept.
+TEST(RutubeListReading, NextPagesAreAskedOfTheApiPrefix)
+{
+    const struct {
+        const char* prefix;
+        const char* next;
+        const char* asked;  // empty: not followed
+    } cases[] = {
+        {"http://127.0.0.1:8/api/", "https://rutube.ru/api/metainfo/tv/8/video?page=2",
+         "http://127.0.0.1:8/api/metainfo/tv/8/video?page=2"},
+        {"http://127.0.0.1:8/guarded/api/", "https://rutube.ru/api/metainfo/tv/8/video?page=2&format=json",
+         "http://127.0.0.1:8/guarded/api/metainfo/tv/8/video?page=2&format=json"},
+        {"http://127.0.0.1:8/guarded/api/", "http://127.0.0.1:8/guarded/api/video/person/5/?page=3",
+         "http://127.0.0.1:8/guarded/api/video/person/5/?page=3"},
+        {"http://proxy.local/rt/", "https://rutube.ru/api/tags/video/1800/?page=2&x=%26",
+         "http://proxy.local/rt/tags/video/1800/?page=2&x=%26"},
+        {"https://rutube.ru/api/", "https://rutube.ru/somewhere/else?page=2", "https://rutube.ru/api/somewhere/else?page=2"},
+        {"https://rutube.ru/api/", "/api/relative?page=2", ""},
+        {"https://rutube.ru/api/", "file:///api/x?page=2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rutubeListNextPageUrl(QString::fromUtf8(c.prefix), QString::fromUtf8(c.next)), QString::fromUtf8(c.asked))
+            << c.next;
+
+    // A list read through a prefix of its own stays on it, page after page.
+    const QString local = u"http://127.0.0.1:8/api/"_s;
+    FakePages service;
+    service.put(local + u"playlist/custom/9/videos?page=1&format=json"_s,
+                pageOf(1, 2, u"https://rutube.ru/api/playlist/custom/9/videos?page=2&format=json"_s));
+    service.put(local + u"playlist/custom/9/videos?page=2&format=json"_s,
+                pageOf(3, 4, u"https://rutube.ru/api/playlist/custom/9/videos?page=1&format=json"_s));
+    const RutubeListRead read = readRutubeList(kPlaylist, local, service.fetch(), [] { return false; });
+    EXPECT_EQ(read.end, ListEnd::Complete);  // back to the first page: the end
+    EXPECT_EQ(idsOf(read.videos), idRange(1, 4));
+    EXPECT_EQ(service.asked, (QStringList{local + u"playlist/custom/9/videos?page=1&format=json"_s,
+                                          local + u"playlist/custom/9/videos?page=2&format=json"_s}));
 }
 
 struct EndCase {
