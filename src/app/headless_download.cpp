@@ -226,7 +226,7 @@ private:
     void listRead(const RutubeListRead& read)
     {
         for (const ListLogLine& line : listEndLines(read, std::max(1, int(AppSettings.get_name_timeout))))
-            m_logger.message(line.id, line.arguments);
+            m_logger.text(listLineText(line, AppSettings.language != 0));
         if (read.end == ListEnd::Cancelled || read.videos.isEmpty()) {
             linkEnded(kExitFailed);
             return;

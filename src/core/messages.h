@@ -168,6 +168,19 @@ enum class Msg {
     ListConfirm,           // %1 = how many videos
     // Closing the window.
     QuitWhileBusy,         // the close button's question while a download runs or waits
+    // Why the service does not give a video, as its answer says; each follows
+    // the not-found line.
+    RefusalNoSuchVideo,
+    RefusalNoVideo,        // the answer says it has no video
+    RefusalBlocked,
+    RefusalSubscribersOnly,
+    RefusalPaid,
+    RefusalProtected,
+    RefusalNotPublishedYet,  // %1 = when it comes out (UTC)
+    RefusalOther,
+    ServiceSays,           // %1 = the service's own words
+    ListVideoSkipped,      // %1 = the video's title, else its link, %2 = why (a refusal without its tag)
+    ListSkipped,           // %1 = how many videos of the list were skipped
 };
 
 QString messageText(Msg id, bool russian);

@@ -49,7 +49,10 @@ QString withLinkQuery(QString url, const RutubeVideoLink& link)
 
 QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link)
 {
-    return withLinkQuery(apiPrefix + QStringLiteral("play/options/") + link.id + QStringLiteral("/?format=json"), link);
+    // no_404: a refusal comes as HTTP 244 with the reason in "detail", as the
+    // site's own player asks, rather than as a bare 404.
+    return withLinkQuery(
+        apiPrefix + QStringLiteral("play/options/") + link.id + QStringLiteral("/?format=json&no_404=true"), link);
 }
 
 QString rutubeVideoInfoUrl(const QString& apiPrefix, const RutubeVideoLink& link)

@@ -1,6 +1,7 @@
 #include "download/rutube_list.h"
 
 #include "download/json_answer.h"
+#include "core/log_text.h"
 #include "download/rutube_api.h"
 #include "naming/file_names.h"
 
@@ -61,7 +62,7 @@ QString rutubeListNameFromJson(const QByteArray& json)
     return object ? object->value(QLatin1String("name")).toString().trimmed() : QString();
 }
 
-std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
+std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json, const QDateTime& now)
 {
     if (json.size() > kListPageCapBytes)
         return std::nullopt;
@@ -80,6 +81,7 @@ std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
         video.id = entry.value(QLatin1String("id")).toString().toLower();
         video.link = entry.value(QLatin1String("video_url")).toString().trimmed();
         video.title = entry.value(QLatin1String("title")).toString();
+        video.refusal = refusalFromVideo(entry, now);
         if (isRutubeVideoId(video.id) && isHttpAddress(video.link))
             page.videos.append(video);
     }
@@ -134,10 +136,15 @@ void RutubeListPaging::takePage(const QByteArray& body)
         stop(ListEnd::PageFailed);
         return;
     }
-    const qsizetype before = m_videos.size();
+    const qsizetype before = m_videos.size() + m_skipped.size();
     for (const RutubeListVideo& video : page->videos) {
         if (m_ids.contains(video.id))
             continue;  // a channel that gained a video meanwhile shifts its pages
+        if (video.refusal) {
+            m_ids.insert(video.id);
+            m_skipped.append(video);
+            continue;
+        }
         if (m_videos.size() == kMaxListVideos) {
             m_end = ListEnd::Cut;
             m_pending.clear();
@@ -158,7 +165,7 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_pending.clear();
         return;
     }
-    if (m_videos.size() == before) {
+    if (m_videos.size() + m_skipped.size() == before) {
         m_end = ListEnd::Stalled;
         m_failedPage = m_pending;
         m_pending.clear();
@@ -214,6 +221,7 @@ RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPref
     }
     read.end = paging.end();
     read.videos = paging.videos();
+    read.skipped = paging.skipped();
     read.failedPage = paging.failedPage();
     return read;
 }
@@ -234,9 +242,39 @@ QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds)
     case ListEnd::Reading:
     case ListEnd::Complete: break;
     }
+    for (const RutubeListVideo& video : read.skipped)
+        lines.append({Msg::ListVideoSkipped, {video.title.trimmed().isEmpty() ? video.link : video.title.trimmed()},
+                      video.refusal});
+    if (!read.skipped.isEmpty())
+        lines.append({Msg::ListSkipped, {QString::number(read.skipped.size())}});
     if (read.videos.isEmpty())
         lines.append({Msg::FileNotFound, {}});
     else
         lines.append({Msg::ListFound, {QString::number(read.videos.size())}});
     return lines;
+}
+
+namespace {
+
+// Every argument at once: one that holds "%1" stays as it is.
+QString withArguments(const QString& text, const QStringList& arguments)
+{
+    switch (arguments.size()) {
+    case 0: return text;
+    case 1: return text.arg(arguments[0]);
+    case 2: return text.arg(arguments[0], arguments[1]);
+    default: return text.arg(arguments[0], arguments[1], arguments[2]);
+    }
+}
+
+}  // namespace
+
+QString listLineText(const ListLogLine& line, bool russian)
+{
+    QStringList arguments = line.arguments;
+    if (line.refusal) {
+        const RefusalLine reason = refusalLine(*line.refusal);
+        arguments << errorReason(withArguments(messageText(reason.id, russian), reason.arguments));
+    }
+    return withArguments(messageText(line.id, russian), arguments);
 }

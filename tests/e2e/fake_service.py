@@ -33,7 +33,8 @@ and the JSON API of today's video links (files a test puts below api/):
                       exists, only with the query parameter p equal to its text
                       (a private video), else 404 with an error object. When
                       api/options/ID.delay exists, the answer waits that many
-                      seconds (a slow service).
+                      seconds (a slow service); api/options/ID.status gives the
+                      answer's HTTP status (244: a refusal the service explains).
   /api/video/ID/?...  api/video/ID.json, or 404 with an error object; a private
                       video's (api/options/ID.token) only with its key, as above
   /api/PATH?page=N... api/PATH/page-N.json (a page of a list of videos), or
@@ -224,6 +225,10 @@ class Handler(BaseHTTPRequestHandler):
             token = self.file_bytes("api/options/%s.token" % video)
             if token is None or query.get("p", [""])[0] == token.decode().strip():
                 body = self.file_bytes("api/options/%s.json" % video)
+                status = self.file_bytes("api/options/%s.status" % video)
+                if body is not None and status is not None:
+                    self.send_body(int(status.decode().strip()), body, "application/json")
+                    return
         elif len(parts) == 3 and parts[1] == "video":
             token = self.file_bytes("api/options/%s.token" % parts[2])
             if token is None or query.get("p", [""])[0] == token.decode().strip():

@@ -130,6 +130,35 @@ TEST_F(ListHeadless, ABrokenSecondPageSavesWhatWasFoundAndFails)
     EXPECT_EQ(run.out.last(), u"[Error] File is not found on remote server."_s) << out;
 }
 
+// Entries the service says it will not give (paid, not out yet) are skipped,
+// each with a line, and counted; the others are saved.
+TEST_F(ListHeadless, VideosTheServiceWillNotGiveAreSkippedWithTheirReason)
+{
+    QJsonDocument document = QJsonDocument::fromJson(page({{6, u"Free"_s}, {7, u"Paid one"_s}, {8, u"Premiere"_s}}));
+    QJsonObject object = document.object();
+    QJsonArray results = object.value(u"results"_s).toArray();
+    QJsonObject paid = results[1].toObject();
+    paid.insert(u"is_paid"_s, true);
+    results[1] = paid;
+    QJsonObject premiere = results[2].toObject();
+    premiere.insert(u"future_publication"_s, u"2099-03-08T09:00:00"_s);
+    results[2] = premiere;
+    object.insert(u"results"_s, results);
+    service.putListPage(kPages, 1, QJsonDocument(object).toJson());
+
+    const Run run = download();
+    const std::string out = run.out.join(u'\n').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(u"[Warning] Skipped Paid one: The video is paid."_s)) << out;
+    EXPECT_TRUE(run.out.contains(
+        u"[Warning] Skipped Premiere: The video is not published yet; it comes out on 2099-03-08 09:00 UTC."_s))
+        << out;
+    EXPECT_TRUE(run.out.contains(u"[*] Videos skipped in the list: 2"_s)) << out;
+    EXPECT_TRUE(run.out.contains(u"[*] Videos found in the list: 1"_s)) << out;
+    EXPECT_EQ(savedFiles(), QStringList{u"Free.mp4"_s}) << out;
+    EXPECT_EQ(run.out.count(u"[*] Download complete."_s), 1) << out;
+}
+
 // Pages that repeat one video under ever new addresses: the list ends at the
 // first page that brings nothing new, and the run goes on with what it found.
 TEST_F(ListHeadless, PagesThatBringNoNewVideoEndTheList)

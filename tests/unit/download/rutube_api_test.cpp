@@ -87,9 +87,9 @@ TEST(RutubeApiUrls, OptionsAndInfoCarryEveryQueryParameterOfTheLink)
 {
     const RutubeVideoLink link{kId, u"p=abc%26d&t=1"_s};
     EXPECT_EQ(rutubeOptionsUrl(u"https://rutube.ru/api/"_s, link),
-              u"https://rutube.ru/api/play/options/0123456789abcdef0123456789abcdef/?format=json&p=abc%26d&t=1"_s);
+              u"https://rutube.ru/api/play/options/0123456789abcdef0123456789abcdef/?format=json&no_404=true&p=abc%26d&t=1"_s);
     EXPECT_EQ(rutubeOptionsUrl(u"http://127.0.0.1:8/api/"_s, {kId, {}}),
-              u"http://127.0.0.1:8/api/play/options/0123456789abcdef0123456789abcdef/?format=json"_s);
+              u"http://127.0.0.1:8/api/play/options/0123456789abcdef0123456789abcdef/?format=json&no_404=true"_s);
     EXPECT_EQ(rutubeVideoInfoUrl(u"https://rutube.ru/api/"_s, link),
               u"https://rutube.ru/api/video/0123456789abcdef0123456789abcdef/?format=json&p=abc%26d&t=1"_s);
     EXPECT_EQ(rutubeVideoInfoUrl(u"http://127.0.0.1:8/api/"_s, {kId, {}}),

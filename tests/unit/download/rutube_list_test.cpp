@@ -278,6 +278,46 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"nothing new, pointing further", pageOf(1, 3, pageUrl(3)), ListEnd::Stalled, 3, 2},
         EndCase{"nothing new, the last page", pageOf(2, 3), ListEnd::Complete, 3, 2}));
 
+// Entries the service will not give are skipped, each once, with its reason,
+// and counted; a page of nothing but those still counts as bringing something.
+TEST(RutubeListReading, VideosTheServiceWillNotGiveAreSkippedAndCounted)
+{
+    QByteArray first = pageOf(1, 3, pageUrl(2));
+    // The second entry is paid, the third a premiere years ahead.
+    const QByteArray paidId = QByteArray(R"("id":")") + videoId(2).toUtf8();
+    const QByteArray premiereId = QByteArray(R"("id":")") + videoId(3).toUtf8();
+    const QByteArray paid = R"("is_paid":true,)" + paidId;
+    const QByteArray premiere = R"("future_publication":"2099-01-01T00:00:00",)" + premiereId;
+    first.replace(paidId, paid);
+    first.replace(premiereId, premiere);
+    QByteArray second = pageOf(2, 2);  // the paid one again
+    second.replace(R"("id":")", R"("is_paid":true,"id":")");
+    FakePages service;
+    service.put(kFirst, first);
+    service.put(pageUrl(2), second);
+    const RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Complete);
+    EXPECT_EQ(idsOf(read.videos), idRange(1, 1));
+    ASSERT_EQ(idsOf(read.skipped), idRange(2, 3));
+    EXPECT_EQ(read.skipped[0].refusal->kind, RefusalKind::Paid);
+    EXPECT_EQ(read.skipped[1].refusal->kind, RefusalKind::NotPublishedYet);
+
+    const QList<ListLogLine> lines = listEndLines(read, 5);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(listLineText(lines[0], false), u"[Warning] Skipped Video 2: The video is paid."_s);
+    EXPECT_EQ(listLineText(lines[0], true), u"[Уведомление] Пропущено Video 2: Видео платное."_s);
+    EXPECT_EQ(listLineText(lines[1], false),
+              u"[Warning] Skipped Video 3: The video is not published yet; it comes out on 2099-01-01 00:00 UTC."_s);
+    EXPECT_EQ(lines[2], (ListLogLine{Msg::ListSkipped, {u"2"_s}, {}}));
+    EXPECT_EQ(lines[3], (ListLogLine{Msg::ListFound, {u"1"_s}, {}}));
+    EXPECT_EQ(listLineText(lines[3], false), u"[*] Videos found in the list: 1"_s);
+
+    // A title that holds a placeholder is shown as it stands.
+    ListLogLine odd = lines[0];
+    odd.arguments = QStringList{u"%2 50%1"_s};
+    EXPECT_EQ(listLineText(odd, false), u"[Warning] Skipped %2 50%1: The video is paid."_s);
+}
+
 // Every page new, and a next one named without end: the list stops being followed.
 TEST(RutubeListReading, EndsAfterTheMostPagesWithMoreToCome)
 {
