@@ -229,7 +229,7 @@ private:
     void listRead(const RutubeListRead& read)
     {
         for (const ListLogLine& line : listEndLines(read, std::max(1, int(AppSettings.get_name_timeout))))
-            m_logger.message(line.id, line.arguments);
+            m_logger.text(listLineText(line, AppSettings.language != 0));
         if (read.end == ListEnd::Cancelled || read.videos.isEmpty()) {
             linkEnded(kExitFailed);
             return;
@@ -237,8 +237,9 @@ private:
         qsizetype at = m_next;
         for (const RutubeListVideo& video : read.videos)
             m_links.insert(at++, {video.link, Join_save_path(rutubeListVideoFileName(video), m_listSaveName)});
-        // The list itself is read; its videos decide the status.
-        linkEnded(kExitComplete);
+        // The list itself is read, unless it broke off: then what it found is
+        // downloaded and the run still fails; otherwise its videos decide.
+        linkEnded(listBrokeOff(read.end) ? kExitFailed : kExitComplete);
     }
 
     void toolEnded(DownloadOutcome outcome)

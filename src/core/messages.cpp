@@ -235,6 +235,22 @@ constexpr Entry kCatalogue[] = {
     {Msg::QuitWhileBusy, u"A download is running. Quit and stop it?", u"Идёт загрузка. Выйти и остановить её?"},
     {Msg::CoverNotAttached, u"[Warning] The video is saved without its cover: %1: %2",
      u"[Уведомление] Видео сохранено без обложки: %1: %2"},
+    {Msg::RefusalNoSuchVideo, u"[Error] There is no such video on the service.",
+     u"[Ошибка] Такого видео на сервисе нет."},
+    {Msg::RefusalNoVideo, u"[Error] The service gives no video for this link.",
+     u"[Ошибка] Сервис не даёт видео по этой ссылке."},
+    {Msg::RefusalBlocked, u"[Error] The video is blocked in your region.", u"[Ошибка] Видео заблокировано в вашем регионе."},
+    {Msg::RefusalSubscribersOnly, u"[Error] The video is for subscribers only.",
+     u"[Ошибка] Видео доступно только подписчикам."},
+    {Msg::RefusalPaid, u"[Error] The video is paid.", u"[Ошибка] Видео платное."},
+    {Msg::RefusalProtected, u"[Error] The video is protected (DRM) and cannot be saved.",
+     u"[Ошибка] Видео защищено (DRM), сохранить его нельзя."},
+    {Msg::RefusalNotPublishedYet, u"[Error] The video is not published yet; it comes out on %1.",
+     u"[Ошибка] Видео ещё не опубликовано; оно выйдет %1."},
+    {Msg::RefusalOther, u"[Error] The service refuses to give the video.", u"[Ошибка] Сервис отказывается отдать видео."},
+    {Msg::ServiceSays, u"[*] The service says: %1", u"[*] Сервис сообщает: %1"},
+    {Msg::ListVideoSkipped, u"[Warning] Skipped %1: %2", u"[Уведомление] Пропущено %1: %2"},
+    {Msg::ListSkipped, u"[*] Videos skipped in the list: %1", u"[*] Пропущено видео в списке: %1"},
 };
 
 constexpr bool catalogueInEnumOrder()

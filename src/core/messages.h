@@ -170,6 +170,19 @@ enum class Msg {
     QuitWhileBusy,         // the close button's question while a download runs or waits
     // The cover of a video's saved file.
     CoverNotAttached,      // %1 = the thumbnail's address (no query), %2 = why (English only)
+    // Why the service does not give a video, as its answer says; each follows
+    // the not-found line.
+    RefusalNoSuchVideo,
+    RefusalNoVideo,        // the answer says it has no video
+    RefusalBlocked,
+    RefusalSubscribersOnly,
+    RefusalPaid,
+    RefusalProtected,
+    RefusalNotPublishedYet,  // %1 = when it comes out (UTC)
+    RefusalOther,
+    ServiceSays,           // %1 = the service's own words
+    ListVideoSkipped,      // %1 = the video's title, else its link, %2 = why (a refusal without its tag)
+    ListSkipped,           // %1 = how many videos of the list were skipped
 };
 
 QString messageText(Msg id, bool russian);

@@ -6,6 +6,7 @@
 #include "download/end_reports.h"
 #include "download/line_splitter.h"
 #include "download/rutube_api.h"
+#include "download/rutube_refusal.h"
 #include "download/tool_output.h"
 #include "download/video_tags.h"
 
@@ -197,6 +198,7 @@ private:
     void descriptorResolved(const DescriptorResolution& result);
     void videoResolved(const VideoResolution& result);
     void resolutionFailed(bool timedOut);
+    void resolutionRefused(const VideoRefusal& refusal);
     void hlsEnded(int exitCode);
     void handOver(const QString& reason, const QString& playlist, double targetDuration, qint64 bitsPerSecond);
     void startTool(const ToolCommand& command, const GracefulStop& graceful);

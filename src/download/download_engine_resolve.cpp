@@ -62,6 +62,10 @@ void DownloadEngine::descriptorResolved(const DescriptorResolution& result)
 void DownloadEngine::videoResolved(const VideoResolution& result)
 {
     Q_EMIT debug(QStringLiteral("Rutube_video_download() playlist: ") + result.playlist);
+    if (result.refusal) {
+        resolutionRefused(*result.refusal);
+        return;
+    }
     // A target still to settle: a numeric link, saved under the video's own id.
     const bool unnamed = m_target.isEmpty();
     if (result.playlist.isEmpty() || (unnamed && result.effectiveId.isEmpty())) {
@@ -89,6 +93,19 @@ void DownloadEngine::videoResolved(const VideoResolution& result)
         say(Msg::CoverNotAttached, {result.coverAddress, result.coverFailure});
     Q_EMIT resolutionEnded(downloadHls(result.playlist, m_target, result.durationSeconds, m_settings, result.tags,
                                        result.cover) == ToolStart::Started);
+}
+
+// The not-found line stays, and the service's reason follows it.
+void DownloadEngine::resolutionRefused(const VideoRefusal& refusal)
+{
+    endPartial(false);
+    say(Msg::FileNotFound);
+    const RefusalLine line = refusalLine(refusal);
+    say(line.id, line.arguments);
+    if (!refusal.serviceText.isEmpty())
+        say(Msg::ServiceSays, {refusal.serviceText});
+    Q_EMIT refused();
+    Q_EMIT resolutionEnded(false);
 }
 
 void DownloadEngine::resolutionFailed(bool timedOut)

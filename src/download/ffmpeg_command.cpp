@@ -16,7 +16,11 @@ ToolCommand ffmpegCommand(const TAppSettings& settings, const FfmpegRequest& req
     // reaches it as SIGINT, on which it finishes the file it writes.
     command.option(u"-hide_banner").option(u"-nostdin").option(u"-nostats").option(u"-progress").option(u"pipe:1");
     command.option(u"-user_agent", settings.user_agent);
-    // The HLS demuxer hands user agent and proxy on to every playlist and segment request.
+    // The service's video servers refuse a request that names no page of it.
+    if (const QString referer = settings.serviceReferer(); !referer.isEmpty())
+        command.option(u"-referer", referer);
+    // The HLS demuxer hands user agent, referrer and proxy on to every playlist
+    // and segment request.
     command.option(u"-http_proxy", settings.proxy_using ? request.proxy : QString());
     if (settings.timeout > 0)
         command.option(u"-rw_timeout", QString::number(qint64(settings.timeout) * 1000000));

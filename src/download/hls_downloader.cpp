@@ -82,8 +82,7 @@ FetchOptions hlsFetchOptions(const TAppSettings& settings)
         options.proxyPassword = settings.proxy_password;
     }
     options.userAgent = settings.user_agent;
-    if (!settings.site_host.isEmpty())
-        options.referrer = QStringLiteral("https://") + settings.site_host + QLatin1Char('/');
+    options.referrer = settings.serviceReferer();
     options.timeoutSeconds = settings.timeout;
     options.tries = settings.tries;
     options.connections = settings.hls_connections;

@@ -3,6 +3,7 @@
 #include "naming/proxy_string.h"
 #include "naming/web_page.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 #include <memory>
@@ -66,12 +67,23 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
         const std::function<bool()> cancelled = LatestJob::cancelFlag(ticket);
         const QString proxy = Proxy_string(settings);
         const PageResult page = Get_page_result(rutubeOptionsUrl(settings.api_prefix, link), proxy, settings,
-                                                kJsonCapBytes, cancelled);
+                                                kJsonCapBytes, cancelled, AnswerKind::Json);
+        stream->refusal = refusalFromOptions(page.httpStatus, page.body);
+        if (stream->refusal)
+            return;
         const std::optional<RutubeOptions> options = parseRutubeOptions(page.body);
         // A numeric embed id names no file and no video information: without
         // the video's own id the link leads nowhere.
         if (!options || options->playlist.isEmpty() || (link.numeric() && options->effectiveId.isEmpty())) {
             stream->end = page.timedOut ? ResolutionEnd::TimedOut : ResolutionEnd::NotFound;
+            // No stream and no reason: the video answer may say why (paid,
+            // for subscribers, protected, still to come).
+            const RutubeVideoLink video = effectiveVideoLink(link, options ? options->effectiveId : QString());
+            if (page.end == PageEnd::Complete && !video.numeric() && !cancelled()) {
+                const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, video), proxy,
+                                                        settings, kJsonCapBytes, cancelled, AnswerKind::Json);
+                stream->refusal = refusalFromVideoAnswer(info.httpStatus, info.body, QDateTime::currentDateTimeUtc());
+            }
             return;
         }
         stream->playlist = options->playlist;
@@ -82,10 +94,20 @@ void LinkResolver::resolveVideo(const RutubeVideoLink& link, const TAppSettings&
         // The length drives the gauge; without it ffmpeg's own Duration line does.
         const RutubeVideoLink video = effectiveVideoLink(link, options->effectiveId);
         const PageResult info = Get_page_result(rutubeVideoInfoUrl(settings.api_prefix, video), proxy, settings,
-                                                kJsonCapBytes, cancelled);
+                                                kJsonCapBytes, cancelled, AnswerKind::Json);
         const std::optional<RutubeVideoInfo> parsed = videoInfoFromJson(info.body);
         if (parsed)
             stream->durationSeconds = parsed->durationSeconds;
+        // A protected stream is encrypted for the site's player: what was
+        // named cannot be saved, whatever else the answers say.
+        if (const std::optional<VideoRefusal> refusal =
+                refusalFromVideoAnswer(info.httpStatus, info.body, QDateTime::currentDateTimeUtc());
+            refusal && refusal->kind == RefusalKind::Protected) {
+            stream->refusal = refusal;
+            stream->playlist.clear();
+            stream->end = ResolutionEnd::NotFound;
+            return;
+        }
         if (parsed && settings.write_metadata) {
             stream->tags = videoTagsOf(*parsed, videoPageUrl(settings, video.id));
             if (!parsed->thumbnailUrl.isEmpty() && !cancelled()) {

@@ -2,6 +2,7 @@
 
 #include "download/latest_job.h"
 #include "download/rutube_api.h"
+#include "download/rutube_refusal.h"
 #include "download/subtitle_files.h"
 #include "download/track_descriptor.h"
 #include "download/video_tags.h"
@@ -40,6 +41,9 @@ struct VideoResolution {
     // and why (English); empty otherwise.
     QString coverAddress;
     QString coverFailure;
+    // Why the service does not give the video, when its answer says; the
+    // resolution is then NotFound.
+    std::optional<VideoRefusal> refusal = std::nullopt;
 };
 
 // Asks the service where a link's stream is, on a thread of its own, so that

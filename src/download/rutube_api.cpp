@@ -34,17 +34,30 @@ bool isRutubeVideoId(const QString& id)
     return expression.match(id).hasMatch();
 }
 
-QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link)
+namespace {
+
+// The link's own query follows: a private video's key "p" opens every answer
+// about it, not only the stream options.
+QString withLinkQuery(QString url, const RutubeVideoLink& link)
 {
-    QString url = apiPrefix + QStringLiteral("play/options/") + link.id + QStringLiteral("/?format=json");
     if (!link.query.isEmpty())
         url += u'&' + link.query;
     return url;
 }
 
+}  // namespace
+
+QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link)
+{
+    // no_404: a refusal comes as HTTP 244 with the reason in "detail", as the
+    // site's own player asks, rather than as a bare 404.
+    return withLinkQuery(
+        apiPrefix + QStringLiteral("play/options/") + link.id + QStringLiteral("/?format=json&no_404=true"), link);
+}
+
 QString rutubeVideoInfoUrl(const QString& apiPrefix, const RutubeVideoLink& link)
 {
-    return apiPrefix + QStringLiteral("video/") + link.id + QStringLiteral("/?format=json");
+    return withLinkQuery(apiPrefix + QStringLiteral("video/") + link.id + QStringLiteral("/?format=json"), link);
 }
 
 namespace {

@@ -28,10 +28,10 @@ bool isRutubeVideoId(const QString& id);
 // The id and query of a video page link; nothing when the link names no id.
 std::optional<RutubeVideoLink> parseRutubeVideoLink(const QString& link);
 
-// API + "play/options/ID/?format=json", then every query parameter of the link
+// API + "play/options/ID/?format=json&no_404=true", then every query parameter of the link
 // (that is how a private video's token "p" reaches the service).
 QString rutubeOptionsUrl(const QString& apiPrefix, const RutubeVideoLink& link);
-// API + "video/ID/?format=json".
+// API + "video/ID/?format=json", then every query parameter of the link, as above.
 QString rutubeVideoInfoUrl(const QString& apiPrefix, const RutubeVideoLink& link);
 
 // The HLS playlist of a stream-options answer: the http(s) address among the

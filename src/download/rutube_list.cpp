@@ -1,6 +1,7 @@
 #include "download/rutube_list.h"
 
 #include "download/json_answer.h"
+#include "core/log_text.h"
 #include "download/rutube_api.h"
 #include "naming/file_names.h"
 
@@ -61,7 +62,7 @@ QString rutubeListNameFromJson(const QByteArray& json)
     return object ? object->value(QLatin1String("name")).toString().trimmed() : QString();
 }
 
-std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
+std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json, const QDateTime& now)
 {
     if (json.size() > kListPageCapBytes)
         return std::nullopt;
@@ -80,6 +81,7 @@ std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json)
         video.id = entry.value(QLatin1String("id")).toString().toLower();
         video.link = entry.value(QLatin1String("video_url")).toString().trimmed();
         video.title = entry.value(QLatin1String("title")).toString();
+        video.refusal = refusalFromVideo(entry, now);
         if (isRutubeVideoId(video.id) && isHttpAddress(video.link))
             page.videos.append(video);
     }
@@ -94,7 +96,33 @@ QString rutubeListVideoFileName(const RutubeListVideo& video)
     return (name.isEmpty() ? video.id : name) + QStringLiteral(".mp4");
 }
 
-RutubeListPaging::RutubeListPaging(const QString& firstPage) : m_pending(firstPage)
+QString rutubeListNextPageUrl(const QString& apiPrefix, const QString& next)
+{
+    if (!isHttpAddress(next))
+        return {};
+    const QUrl url(next);
+    QString path = url.path(QUrl::FullyEncoded);
+    const QString prefixPath = QUrl(apiPrefix).path(QUrl::FullyEncoded);
+    static const QString root = QStringLiteral("/api/");
+    if (prefixPath.size() > 1 && path.startsWith(prefixPath))
+        path = path.mid(prefixPath.size());
+    else if (const qsizetype at = path.indexOf(root); at >= 0)
+        path = path.mid(at + root.size());
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    QString rebased = apiPrefix + path;
+    if (url.hasQuery())
+        rebased += u'?' + url.query(QUrl::FullyEncoded);
+    return rebased;
+}
+
+bool listBrokeOff(ListEnd end)
+{
+    return end == ListEnd::PageFailed || end == ListEnd::TimedOut;
+}
+
+RutubeListPaging::RutubeListPaging(const QString& firstPage, const QString& apiPrefix)
+    : m_apiPrefix(apiPrefix), m_pending(firstPage)
 {
     m_pages.insert(firstPage);
 }
@@ -108,10 +136,15 @@ void RutubeListPaging::takePage(const QByteArray& body)
         stop(ListEnd::PageFailed);
         return;
     }
-    const qsizetype before = m_videos.size();
+    const qsizetype before = m_videos.size() + m_skipped.size();
     for (const RutubeListVideo& video : page->videos) {
         if (m_ids.contains(video.id))
             continue;  // a channel that gained a video meanwhile shifts its pages
+        if (video.refusal) {
+            m_ids.insert(video.id);
+            m_skipped.append(video);
+            continue;
+        }
         if (m_videos.size() == kMaxListVideos) {
             m_end = ListEnd::Cut;
             m_pending.clear();
@@ -120,8 +153,8 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_ids.insert(video.id);
         m_videos.append(video);
     }
-    const bool followable = page->resultCount > 0 && page->hasNext && isHttpAddress(page->next)
-                         && !m_pages.contains(page->next);
+    const QString next = rutubeListNextPageUrl(m_apiPrefix, page->next);
+    const bool followable = page->resultCount > 0 && page->hasNext && !next.isEmpty() && !m_pages.contains(next);
     if (!followable) {
         m_end = ListEnd::Complete;
         m_pending.clear();
@@ -132,7 +165,7 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_pending.clear();
         return;
     }
-    if (m_videos.size() == before) {
+    if (m_videos.size() + m_skipped.size() == before) {
         m_end = ListEnd::Stalled;
         m_failedPage = m_pending;
         m_pending.clear();
@@ -143,8 +176,8 @@ void RutubeListPaging::takePage(const QByteArray& body)
         m_pending.clear();
         return;
     }
-    m_pages.insert(page->next);
-    m_pending = page->next;
+    m_pages.insert(next);
+    m_pending = next;
 }
 
 void RutubeListPaging::stop(ListEnd end)
@@ -170,7 +203,7 @@ RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPref
     }
     if (reading)
         reading(read.name);
-    RutubeListPaging paging(rutubeListFirstPageUrl(apiPrefix, link));
+    RutubeListPaging paging(rutubeListFirstPageUrl(apiPrefix, link), apiPrefix);
     while (!paging.pending().isEmpty()) {
         if (cancelled()) {
             paging.stop(ListEnd::Cancelled);
@@ -188,6 +221,7 @@ RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPref
     }
     read.end = paging.end();
     read.videos = paging.videos();
+    read.skipped = paging.skipped();
     read.failedPage = paging.failedPage();
     return read;
 }
@@ -208,9 +242,39 @@ QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds)
     case ListEnd::Reading:
     case ListEnd::Complete: break;
     }
+    for (const RutubeListVideo& video : read.skipped)
+        lines.append({Msg::ListVideoSkipped, {video.title.trimmed().isEmpty() ? video.link : video.title.trimmed()},
+                      video.refusal});
+    if (!read.skipped.isEmpty())
+        lines.append({Msg::ListSkipped, {QString::number(read.skipped.size())}});
     if (read.videos.isEmpty())
         lines.append({Msg::FileNotFound, {}});
     else
         lines.append({Msg::ListFound, {QString::number(read.videos.size())}});
     return lines;
+}
+
+namespace {
+
+// Every argument at once: one that holds "%1" stays as it is.
+QString withArguments(const QString& text, const QStringList& arguments)
+{
+    switch (arguments.size()) {
+    case 0: return text;
+    case 1: return text.arg(arguments[0]);
+    case 2: return text.arg(arguments[0], arguments[1]);
+    default: return text.arg(arguments[0], arguments[1], arguments[2]);
+    }
+}
+
+}  // namespace
+
+QString listLineText(const ListLogLine& line, bool russian)
+{
+    QStringList arguments = line.arguments;
+    if (line.refusal) {
+        const RefusalLine reason = refusalLine(*line.refusal);
+        arguments << errorReason(withArguments(messageText(reason.id, russian), reason.arguments));
+    }
+    return withArguments(messageText(line.id, russian), arguments);
 }

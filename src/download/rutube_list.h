@@ -2,9 +2,11 @@
 
 #include "core/messages.h"
 #include "core/read_limits.h"
+#include "download/rutube_refusal.h"
 #include "naming/web_page.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,11 +41,20 @@ QString rutubeListFirstPageUrl(const QString& apiPrefix, const RutubeListLink& l
 QString rutubeListInfoUrl(const QString& apiPrefix, const RutubeListLink& link);
 // The "name" of that information; empty when there is none.
 QString rutubeListNameFromJson(const QByteArray& json);
+// The page a list page's "next" names, asked of `apiPrefix`: the service names
+// it absolutely on its own host ("https://rutube.ru/api/metainfo/tv/8/video?page=2"),
+// and the configured prefix (another host, a proxy, a test's server) must not be
+// gone around. Its path below the API's root ("/api/", or the prefix's own path)
+// and its query are kept. Empty when `next` is no http(s) address.
+QString rutubeListNextPageUrl(const QString& apiPrefix, const QString& next);
 
 struct RutubeListVideo {
     QString id;     // 32 characters [0-9a-z]
     QString link;   // the video page, http(s)
     QString title;  // may be empty
+    // Why the service will not give it, as its entry says (paid, for
+    // subscribers, protected, still to come): the list skips it.
+    std::optional<VideoRefusal> refusal = std::nullopt;
 
     bool operator==(const RutubeListVideo&) const = default;
 };
@@ -57,8 +68,10 @@ struct RutubeListPage {
 };
 
 // One page; nothing when it is not a JSON object with a "results" array, or is
-// longer than kListPageCapBytes (it is then not parsed at all).
-std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json);
+// longer than kListPageCapBytes (it is then not parsed at all). `now` decides
+// whether an entry's publication is still ahead.
+std::optional<RutubeListPage> parseRutubeListPage(const QByteArray& json,
+                                                  const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The file name a list's video is saved under: its title made a file name (as
 // a title lookup makes one), else its id, with ".mp4".
@@ -85,7 +98,8 @@ enum class ListEnd {
 // pages that repeat themselves under new addresses would otherwise never end.
 class RutubeListPaging final {
 public:
-    explicit RutubeListPaging(const QString& firstPage);
+    // Every "next" is asked of `apiPrefix` (rutubeListNextPageUrl).
+    RutubeListPaging(const QString& firstPage, const QString& apiPrefix);
 
     // The page to fetch; empty once the list has ended.
     const QString& pending() const { return m_pending; }
@@ -93,6 +107,8 @@ public:
     // The address of the page that ended the list as PageFailed, TimedOut or Stalled.
     const QString& failedPage() const { return m_failedPage; }
     const QList<RutubeListVideo>& videos() const { return m_videos; }
+    // Those the service will not give, each once, in order.
+    const QList<RutubeListVideo>& skipped() const { return m_skipped; }
 
     // The answer to pending().
     void takePage(const QByteArray& body);
@@ -100,10 +116,12 @@ public:
     void stop(ListEnd end);
 
 private:
+    QString m_apiPrefix;
     QString m_pending;
     ListEnd m_end = ListEnd::Reading;
     QString m_failedPage;
     QList<RutubeListVideo> m_videos;
+    QList<RutubeListVideo> m_skipped;
     QSet<QString> m_ids;
     QSet<QString> m_pages;
 };
@@ -113,7 +131,12 @@ struct RutubeListRead {
     QList<RutubeListVideo> videos;
     QString name;        // the series' name; empty when unknown
     QString failedPage;  // as RutubeListPaging::failedPage()
+    QList<RutubeListVideo> skipped = {};  // as RutubeListPaging::skipped()
 };
+
+// The list ended before its last page for want of an answer: what was found is
+// kept, and the reading counts as failed.
+bool listBrokeOff(ListEnd end);
 
 // Fetches one address (kListPageCapBytes at most).
 using ListPageFetch = std::function<PageResult(const QString& url)>;
@@ -128,11 +151,16 @@ RutubeListRead readRutubeList(const RutubeListLink& link, const QString& apiPref
 struct ListLogLine {
     Msg id;
     QStringList arguments;
+    // A skipped video's reason: its text, without its tag, is the last argument.
+    std::optional<VideoRefusal> refusal = std::nullopt;
 
     bool operator==(const ListLogLine&) const = default;
 };
 
 // The log lines that tell how reading a list ended: why it ended early, if it
-// did, then how many videos it gave, or the not-found line when none (nothing
-// more after a cancel). `timeoutSeconds` names the wait in the no-answer line.
+// did, each video skipped with its reason and how many, then how many videos it
+// gave, or the not-found line when none (nothing more after a cancel).
+// `timeoutSeconds` names the wait in the no-answer line.
 QList<ListLogLine> listEndLines(const RutubeListRead& read, int timeoutSeconds);
+// Such a line's text in the language asked for.
+QString listLineText(const ListLogLine& line, bool russian);

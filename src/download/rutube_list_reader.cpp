@@ -16,7 +16,7 @@ void RutubeListReader::read(const RutubeListLink& link, const TAppSettings& sett
         const QString proxy = Proxy_string(settings);
         const std::function<bool()> cancelled = LatestJob::cancelFlag(ticket);
         const ListPageFetch fetch = [&](const QString& url) {
-            return Get_page_result(url, proxy, settings, kListPageCapBytes, cancelled);
+            return Get_page_result(url, proxy, settings, kListPageCapBytes, cancelled, AnswerKind::Json);
         };
         // Posted to this object's thread; the destructor waits for this
         // thread, so the object is still there.

@@ -8,6 +8,9 @@ ToolCommand wgetCommand(const TAppSettings& settings, const WgetRequest& request
 {
     ToolCommandBuilder command(request.toolPath);
     command.option(u"--user-agent", settings.user_agent);
+    // The service's video servers refuse a request that names no page of it.
+    if (const QString referer = settings.serviceReferer(); !referer.isEmpty())
+        command.option(u"--referer", referer);
     command.option(u"--tries", QString::number(settings.tries));
     command.option(u"--read-timeout", QString::number(settings.timeout));
     if (request.continuePartial)

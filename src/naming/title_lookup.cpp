@@ -75,6 +75,8 @@ void TThreadGetName::run()
         lead.proxy = m_request.proxy;
         lead.fallback = ProxyFallback::Direct;
         lead.userAgent = m_request.userAgent;
+        lead.referer = m_request.referer;
+        lead.accept = "application/json";
         lead.timeoutSeconds = m_request.timeoutSeconds;
         lead.capBytes = kJsonCapBytes;  // read whole: a cut JSON answer is no answer
         lead.cancelled = [this] { return m_cancelled.load(); };
@@ -92,6 +94,9 @@ void TThreadGetName::run()
     // proxy the environment names.
     page.fallback = ProxyFallback::Direct;
     page.userAgent = m_request.userAgent;
+    page.referer = m_request.referer;
+    if (m_request.videoInfo)
+        page.accept = "application/json";
     page.timeoutSeconds = m_request.timeoutSeconds;
     page.maxBytes = kTitlePageLimit;
     if (!m_request.videoInfo)

@@ -60,6 +60,7 @@ public:
         QString leadUrl;
         std::function<QString(const QByteArray& leadAnswer)> urlAfterLead;
         QString userAgent;
+        QString referer;  // the service's page the requests name as where they come from
         int timeoutSeconds = 4;
     };
 

@@ -106,6 +106,7 @@ PageResult fetchPage(const PageRequest& request)
 
     const QByteArray url = request.url.toUtf8();
     const QByteArray agent = request.userAgent.toUtf8();
+    const QByteArray referer = request.referer.toUtf8();
     const QByteArray proxy = curlProxyAddress(request.proxy);
     // To libcurl 0 means no limit at all, and the descriptor fetch holds the
     // window until it ends.
@@ -113,8 +114,12 @@ PageResult fetchPage(const PageRequest& request)
 
     // Always from the server: a cached descriptor may name a stream that is gone.
     const HeaderList headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
-    if (headers)
+    const QByteArray accept = "Accept: " + request.accept;
+    if (headers) {
         curl_slist_append(headers.get(), "Pragma: no-cache");  // appends to the list it is given
+        if (!request.accept.isEmpty())
+            curl_slist_append(headers.get(), accept.constData());
+    }
 
     Transfer transfer;
     transfer.request = &request;
@@ -122,6 +127,8 @@ PageResult fetchPage(const PageRequest& request)
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    if (!referer.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_REFERER, referer.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     restrictToHttp(curl);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
@@ -169,7 +176,7 @@ PageResult fetchPage(const PageRequest& request)
 }
 
 PageResult Get_page_result(const QString& url, const QString& proxy, const TAppSettings& settings,
-                           qsizetype capBytes, std::function<bool()> cancelled)
+                           qsizetype capBytes, std::function<bool()> cancelled, AnswerKind kind)
 {
     PageRequest request;
     request.url = url;
@@ -177,6 +184,9 @@ PageResult Get_page_result(const QString& url, const QString& proxy, const TAppS
         request.proxy = proxy;
     request.fallback = ProxyFallback::Environment;
     request.userAgent = settings.user_agent;
+    request.referer = settings.serviceReferer();
+    if (kind == AnswerKind::Json)
+        request.accept = "application/json";
     request.timeoutSeconds = settings.get_name_timeout;
     request.capBytes = capBytes;
     request.cancelled = std::move(cancelled);

@@ -26,6 +26,11 @@ struct PageRequest {
     QString proxy;
     ProxyFallback fallback = ProxyFallback::Environment;
     QString userAgent;
+    // Sent as the Referer when not empty: the service and its video servers
+    // refuse requests that do not come from one of its pages.
+    QString referer;
+    // Sent as the Accept header when not empty (the API: "application/json").
+    QByteArray accept;
     // The connect time-out, and how long the transfer may go without a single
     // byte (not a cap on the whole body). Values below 1 count as 1.
     int timeoutSeconds = 4;
@@ -69,14 +74,20 @@ struct PageResult {
 // look at the HTTP status, every byte of the body kept. Blocks until done.
 PageResult fetchPage(const PageRequest& request);
 
+// What a fetch of Get_page_result() asks for.
+enum class AnswerKind {
+    Page,  // a page or file of the service: any type
+    Json,  // an answer of the service's API: asked for as JSON
+};
+
 // The body of `url`, or the empty text when nothing arrived. `proxy` is used as
 // a named proxy when settings.proxy_using is on and it is not empty; otherwise
 // the environment's proxy settings apply. User agent and time-out come from
 // `settings`. A transfer that breaks off returns what had arrived by then; an
 // answer over `capBytes` gives the empty text, and so does one still running at
-// the deadline (three times the time-out).
+// the deadline (three times the time-out). The service's referrer goes with it.
 QByteArray Get_page(const QString& url, const QString& proxy, const TAppSettings& settings,
                     qsizetype capBytes = kPageCapBytes);
 // The same fetch with its end; `cancelled` as in PageRequest.
 PageResult Get_page_result(const QString& url, const QString& proxy, const TAppSettings& settings,
-                           qsizetype capBytes, std::function<bool()> cancelled);
+                           qsizetype capBytes, std::function<bool()> cancelled, AnswerKind kind = AnswerKind::Page);

@@ -70,6 +70,10 @@ struct TAppSettings {
     QString api_prefix;
 
     static QString defaultUserAgent();
+    static QString formerDefaultUserAgent();
+    // The page every request to the service and its video servers names as
+    // where it comes from ("https://SITE HOST/"); empty without a site host.
+    QString serviceReferer() const;
 };
 
 // The one settings record of the running program.

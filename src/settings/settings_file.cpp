@@ -285,6 +285,8 @@ void Load_settings(const QString& path, TAppSettings& settings, const SecretBox&
     settings.debug_mode = r.readSwitch(kOther, "debug mode", false);
     settings.minimize_on_close = r.readSwitch(kOther, "minimize on close", false);
     settings.user_agent = r.readText(kOther, "user agent", TAppSettings::defaultUserAgent());
+    if (settings.user_agent == TAppSettings::formerDefaultUserAgent())
+        settings.user_agent = TAppSettings::defaultUserAgent();  // refused by the service today
     settings.preserve_filenames = r.readSwitch(kOther, "preserve filenames", true);
     settings.get_name_timeout = r.readNumber<std::uint8_t>(kOther, "get name timeout", 4);
 

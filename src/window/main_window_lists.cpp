@@ -67,7 +67,7 @@ void Tfrm_main::List_read(const RutubeListRead& read)
 {
     Set_busy_buttons(Download_busy());
     for (const ListLogLine& line : listEndLines(read, std::max(1, int(AppSettings.get_name_timeout))))
-        Log(line.arguments.isEmpty() ? Text(line.id) : Text(line.id).arg(line.arguments.first()));
+        Log(listLineText(line, AppSettings.language != 0));
     if (read.end == ListEnd::Cancelled || read.videos.isEmpty()) {
         Next_list();
         return;

@@ -159,7 +159,7 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
     request.link = link;
     request.proxy = Proxy_string(AppSettings);
     request.videoInfo = !video.isEmpty();
-    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, {}})
+    request.url = request.videoInfo ? rutubeVideoInfoUrl(AppSettings.api_prefix, {id, parsed.video->query})
                                     : trackInfoUrl(AppSettings.track_info_prefix, id);
     // The stream options name the video's own id first: a numeric embed id
     // has no video information of its own (without that id nothing is
@@ -169,14 +169,16 @@ std::optional<TThreadGetName::Request> Tfrm_main::Title_lookup_request(const QSt
         const QString prefix = AppSettings.api_prefix;
         const QString fallback = parsed.video->numeric() ? QString() : request.url;
         request.leadUrl = rutubeOptionsUrl(prefix, *parsed.video);
-        request.urlAfterLead = [prefix, fallback](const QByteArray& options) {
+        const RutubeVideoLink videoLink = *parsed.video;
+        request.urlAfterLead = [prefix, fallback, videoLink](const QByteArray& options) {
             const std::optional<RutubeOptions> answer = parseRutubeOptions(options);
             return answer && !answer->effectiveId.isEmpty()
-                       ? rutubeVideoInfoUrl(prefix, {answer->effectiveId, {}})
+                       ? rutubeVideoInfoUrl(prefix, effectiveVideoLink(videoLink, answer->effectiveId))
                        : fallback;
         };
     }
     request.userAgent = AppSettings.user_agent;
+    request.referer = AppSettings.serviceReferer();
     request.timeoutSeconds = titleLookupTimeout(AppSettings.get_name_timeout);
     return request;
 }

@@ -20,6 +20,11 @@ behaviours a real server shows now and then:
   /page200/PATH       200 with a small HTML page (a CDN's error page), of the
                       type PATH's extension gives
   /trickle/PATH       200 without a length, one byte every half second
+  /guarded/PATH       PATH as above, but only to requests that look like a
+                      browser's coming from the service's site: Referer
+                      https://rutube.ru/, a User-Agent "Mozilla/5.0 ...", and
+                      below /guarded/api/ "Accept: application/json"; any other
+                      is refused with 403 and logged as "REFUSED /guarded/..."
   anything missing    404 with a small HTML body
 
 and the JSON API of today's video links (files a test puts below api/):
@@ -28,8 +33,10 @@ and the JSON API of today's video links (files a test puts below api/):
                       exists, only with the query parameter p equal to its text
                       (a private video), else 404 with an error object. When
                       api/options/ID.delay exists, the answer waits that many
-                      seconds (a slow service).
-  /api/video/ID/?...  api/video/ID.json, or 404 with an error object
+                      seconds (a slow service); api/options/ID.status gives the
+                      answer's HTTP status (244: a refusal the service explains).
+  /api/video/ID/?...  api/video/ID.json, or 404 with an error object; a private
+                      video's (api/options/ID.token) only with its key, as above
   /api/PATH?page=N... api/PATH/page-N.json (a page of a list of videos), or
                       api/PATH/index.json without a page; else 404 as above
 
@@ -99,9 +106,23 @@ class Handler(BaseHTTPRequestHandler):
                 except OSError:
                     return
 
+    def looks_like_a_browser(self, path):
+        if self.headers.get("Referer") != "https://rutube.ru/":
+            return False
+        if not self.headers.get("User-Agent", "").startswith("Mozilla/5.0 "):
+            return False
+        return not path.startswith("/api/") or "application/json" in self.headers.get("Accept", "")
+
     def do_GET(self):  # noqa: N802 - the base class's name
         self.record()
         path = unquote(urlsplit(self.path).path)
+        if path.startswith("/guarded/"):
+            path = path[len("/guarded"):]
+            if not self.looks_like_a_browser(path):
+                with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+                    log.write("REFUSED /guarded%s\n" % path)
+                self.send_body(403, json.dumps({"detail": "Forbidden"}).encode(), "application/json")
+                return
         content_type = TYPES.get(os.path.splitext(path)[1], "application/octet-stream")
         if path.startswith("/api/"):
             self.answer_api(path, parse_qs(urlsplit(self.path).query))
@@ -204,8 +225,14 @@ class Handler(BaseHTTPRequestHandler):
             token = self.file_bytes("api/options/%s.token" % video)
             if token is None or query.get("p", [""])[0] == token.decode().strip():
                 body = self.file_bytes("api/options/%s.json" % video)
+                status = self.file_bytes("api/options/%s.status" % video)
+                if body is not None and status is not None:
+                    self.send_body(int(status.decode().strip()), body, "application/json")
+                    return
         elif len(parts) == 3 and parts[1] == "video":
-            body = self.file_bytes("api/video/%s.json" % parts[2])
+            token = self.file_bytes("api/options/%s.token" % parts[2])
+            if token is None or query.get("p", [""])[0] == token.decode().strip():
+                body = self.file_bytes("api/video/%s.json" % parts[2])
         else:
             page = query.get("page", [""])[0]
             name = "page-%s.json" % page if page.isdigit() else "index.json"

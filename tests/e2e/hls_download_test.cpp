@@ -14,6 +14,7 @@
 
 #include "download/process_runner.h"
 #include "download/segment_fetcher.h"
+#include "naming/web_page.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -146,14 +147,21 @@ TEST_F(HlsDownload, TypedVideoLinksEndInAPlayableMp4OfTheWholeLength)
     // The folder holds the three files and nothing else (no .flv, no .flv.mp4).
     EXPECT_EQ(QDir(saveDir).entryList(QDir::Files, QDir::Name),
               (QStringList{id + u".mp4"_s, u"my_clip.mp4"_s, u"private.mp4"_s}));
-    // The API was asked with the user agent, the token passed on.
+    // The API was asked with the user agent, for a refusal with its reason,
+    // the key passed on.
     const QStringList requests = world.service.requests();
-    EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json Kovinta-test"_s.arg(id)))
+    EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json&no_404=true Kovinta-test"_s.arg(id)))
         << requests.join(u'\n').toStdString();
-    EXPECT_TRUE(requests.contains(u"GET /api/play/options/%1/?format=json&p=s3cr-et Kovinta-test"_s.arg(privateId)))
+    EXPECT_TRUE(requests.contains(
+        u"GET /api/play/options/%1/?format=json&no_404=true&p=s3cr-et Kovinta-test"_s.arg(privateId)))
+        << requests.join(u'\n').toStdString();
+    // The key opens the video information too.
+    EXPECT_TRUE(requests.contains(u"GET /api/video/%1/?format=json&p=s3cr-et Kovinta-test"_s.arg(privateId)))
         << requests.join(u'\n').toStdString();
 }
 
+// Answers that name no stream: the not-found line, and the video answer's
+// word on it (here the fake service's: no such video).
 TEST_F(HlsDownload, AnUnusableAnswerLogsNotFoundAndReturnsToIdle)
 {
     const QString privateId = videoId(3);
@@ -171,7 +179,9 @@ TEST_F(HlsDownload, AnUnusableAnswerLogsNotFoundAndReturnsToIdle)
     for (const QString& link : links) {
         SCOPED_TRACE(link.toStdString());
         press(link, saveDir);
-        EXPECT_EQ(logged, (QStringList{u"[HLS] Checking link..."_s, kNotFound}));
+        EXPECT_EQ(logged, (QStringList{u"[HLS] Checking link..."_s, kNotFound,
+                                       u"[Error] There is no such video on the service."_s,
+                                       u"[*] The service says: Not found."_s}));
         EXPECT_TRUE(window->btn_download->isEnabled());
         EXPECT_FALSE(window->btn_stop->isEnabled());
         EXPECT_FALSE(RunState.http_download_running);
@@ -651,6 +661,149 @@ TEST_F(HlsHeadless, TheVideoQualityOfTheSettingsFileChoosesTheVariant)
     EXPECT_EQ(peers::probeHeight(saveDir + id + u".mp4"_s), 120);
     const QString fetched = world.accessLog();
     EXPECT_TRUE(segmentRequests(fetched, u"/hls/v1_"_s).isEmpty()) << fetched.toStdString();
+}
+
+// The service and its video servers answer only what looks like a browser
+// coming from the service's site (below /guarded/ here: Referer, a
+// "Mozilla/5.0" agent, and JSON asked of the API): the stream options, the
+// playlists and segments the program fetches itself, and a broadcast ffmpeg
+// saves. A settings file that still names the agent the program once sent by
+// default gets today's; an agent the user set is sent as it stands.
+TEST_F(HlsHeadless, RequestsLookLikeABrowsersOrTheServiceRefusesThem)
+{
+    // The guard itself: the same playlist without the Referer, or with another
+    // agent, is refused.
+    const QString guardedPlaylist = world.nginx.url(u"guarded/hls/master.m3u8"_s);
+    const QString browser = u"Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"_s;
+    const struct {
+        QString agent;
+        QString referer;
+        long status;
+    } guard[] = {{browser, u"https://rutube.ru/"_s, 200}, {browser, {}, 403}, {u"Wget/1.21"_s, u"https://rutube.ru/"_s, 403}};
+    for (const auto& g : guard) {
+        PageRequest request;
+        request.url = guardedPlaylist;
+        request.fallback = ProxyFallback::Direct;
+        request.userAgent = g.agent;
+        request.referer = g.referer;
+        EXPECT_EQ(fetchPage(request).httpStatus, g.status) << g.agent.toStdString() << " " << g.referer.toStdString();
+    }
+    // nginx logs a request once its answer is sent: these lines are not the program's.
+    ASSERT_TRUE(waitUntil([&] { return world.accessLog().count(u"/guarded/hls/master.m3u8"_s) == 3; }));
+
+    const QString onDemand = videoId(29);
+    world.service.putVideo(onDemand, guardedPlaylist, u"On demand"_s, kSeconds);
+    // A broadcast as the service names it: no file, its stream among
+    // live_streams.hls (here one ffmpeg saves whole).
+    const QString broadcast = videoId(30);
+    world.service.putVideoOptions(
+        broadcast, R"({"video_balancer": {}, "has_video": true, "live_streams": {"hls": [{"url": ")" +
+                       world.nginx.url(u"guarded/hls/frag.m3u8"_s).toUtf8() + R"("}]}})");
+    const QByteArray guardedApi = world.service.url(u"guarded/api/"_s).toUtf8();
+    const struct {
+        const char* what;
+        QByteArray agent;
+        int exitCode;
+    } cases[] = {
+        {"the former default counts as unset", "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63", 0},
+        {"a browser's agent the user set", browser.toUtf8(), 0},
+        {"an agent the user set that is no browser's", "Kovinta-test", 1},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        writeIni("[Service]\napi prefix=" + guardedApi + "\n[Main]\ntimeout=20\n[Other]\nuser agent=" + c.agent + "\n");
+        for (const QString& id : {onDemand, broadcast}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + id.toStdString());
+            const QString folder = saveDir + QString::number(++run) + u'/';
+            QDir().mkpath(folder);
+            const qsizetype logFrom = world.accessLogSize();
+            const qsizetype requestsFrom = world.service.requests().size();
+            QProcess kovinta;
+            start(kovinta, {u"--download"_s, world.videoLink(id), u"--save"_s, folder});
+            ASSERT_TRUE(kovinta.waitForFinished(120000));
+            const QString out = QString::fromUtf8(kovinta.readAllStandardOutput());
+            EXPECT_EQ(kovinta.exitCode(), c.exitCode) << out.toStdString();
+            const QStringList asked = world.service.requests().mid(requestsFrom);
+            const QString served = world.accessLog(logFrom);
+            if (c.exitCode == 0) {
+                EXPECT_NEAR(peers::probeDuration(folder + id + u".mp4"_s), kSeconds, 0.5) << out.toStdString();
+                EXPECT_TRUE(asked.filter(u"REFUSED"_s).isEmpty()) << asked.join(u'\n').toStdString();
+                EXPECT_FALSE(served.contains(u"\" 403 "_s)) << served.toStdString();
+                static const QRegularExpression segment(uR"(/guarded/hls/(v\d_000\.ts|frag_init\.mp4) )"_s);
+                EXPECT_TRUE(served.contains(segment)) << served.toStdString();
+            } else {
+                EXPECT_TRUE(asked.contains(u"REFUSED /guarded/api/play/options/%1/"_s.arg(id)))
+                    << asked.join(u'\n').toStdString();
+                EXPECT_TRUE(QDir(folder).isEmpty());
+            }
+        }
+    }
+}
+
+// The service says why a video cannot be had: refusals asked for with
+// no_404=true and answered with HTTP 244 (or 410) and a "detail", an options
+// answer without a video, and the video answer's fields. Each ends with the
+// not-found line, its own reason, and the service's words where it gives some;
+// nothing is written and the run ends with status 1.
+TEST_F(HlsHeadless, EachRefusalOfTheServiceGivesItsOwnReason)
+{
+    const QByteArray noStream = R"({"video_balancer": {}, "has_video": true, "live_streams": {"hls": []}})";
+    const auto refuse = [this](int n, int status, const QByteArray& json) {
+        world.service.putVideoOptions(videoId(n), json);
+        world.service.putFile(u"api/options/%1.status"_s.arg(videoId(n)), QByteArray::number(status));
+    };
+    const auto videoAnswer = [this](int n, const QByteArray& json) {
+        world.service.putFile(u"api/video/%1.json"_s.arg(videoId(n)), json);
+    };
+    refuse(40, 244, R"({"detail": {"name": "blocking_rule_geo", "type": "blocking_rule", "title": "Видео недоступно в вашей стране"}})");
+    refuse(41, 244, R"({"detail": {"name": "premium", "type": "common_subscription"}})");
+    refuse(42, 244, R"({"detail": {"name": "default_does_not_exists_video", "type": "action_reason"}})");
+    refuse(43, 410, R"({"detail": "Video was removed"})");
+    world.service.putVideoOptions(videoId(44), R"({"has_video": false, "video_balancer": {}})");
+    world.service.putVideoOptions(videoId(45), noStream);
+    videoAnswer(45, R"({"id": "x", "title": "Paid", "is_paid": true, "drm_token": null})");
+    world.service.putVideoOptions(videoId(46), noStream);
+    videoAnswer(46, R"({"title": "Premiere", "future_publication": "2099-01-01T10:00:00", "is_paid": false})");
+    // A stream is named, but for the site's player only.
+    world.service.putVideo(videoId(47), world.playlist(), u"Protected"_s, kSeconds);
+    videoAnswer(47, R"({"title": "Protected", "duration": 6, "drm_token": "eyJhbGciOiJIUzI1NiJ9"})");
+
+    const QString notFound = kNotFound;
+    const struct {
+        int n;
+        QStringList reason;  // the lines after the not-found line
+    } cases[] = {
+        {40, {u"[Error] The video is blocked in your region."_s, u"[*] The service says: Видео недоступно в вашей стране"_s}},
+        {41, {u"[Error] The video is for subscribers only."_s}},
+        {42, {u"[Error] There is no such video on the service."_s}},
+        {43, {u"[Error] There is no such video on the service."_s, u"[*] The service says: Video was removed"_s}},
+        {44, {u"[Error] The service gives no video for this link."_s}},
+        {45, {u"[Error] The video is paid."_s}},
+        {46, {u"[Error] The video is not published yet; it comes out on 2099-01-01 10:00 UTC."_s}},
+        {47, {u"[Error] The video is protected (DRM) and cannot be saved."_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        QProcess kovinta;
+        start(kovinta, {u"--download"_s, world.videoLink(videoId(c.n)), u"--save"_s, saveDir});
+        ASSERT_TRUE(kovinta.waitForFinished(120000));
+        const QStringList out = QString::fromUtf8(kovinta.readAllStandardOutput()).trimmed().split(u'\n');
+        EXPECT_EQ(kovinta.exitCode(), 1) << out.join(u'\n').toStdString();
+        EXPECT_EQ(out, (QStringList{u"[HLS] Checking link..."_s, notFound} + c.reason));
+    }
+    EXPECT_TRUE(QDir(saveDir).isEmpty());
+    // Asked as the site's player asks, for a refusal with its reason.
+    EXPECT_TRUE(world.service.requests().contains(
+        u"GET /api/play/options/%1/?format=json&no_404=true Kovinta-test"_s.arg(videoId(40))));
+
+    // In Russian, in the program's words.
+    writeIni(world.settings("language=1\n"));
+    QProcess russian;
+    start(russian, {u"--download"_s, world.videoLink(videoId(41)), u"--save"_s, saveDir});
+    ASSERT_TRUE(russian.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(russian.readAllStandardOutput()).trimmed().split(u'\n').mid(1),
+              (QStringList{u"[Ошибка] Файл не найден на удалённом сервере."_s,
+                           u"[Ошибка] Видео доступно только подписчикам."_s}));
 }
 
 // Answers past their limits: a playlist too long or never ending, keys of any

@@ -89,9 +89,13 @@ protected:
     peers::Nginx nginx;
 };
 
+// The service names the next page absolutely, on its own host (here a port
+// where nothing listens): it is asked of the api prefix all the same.
 TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)
 {
-    service.putListPage(kPages, 1, page({{1, u"First clip"_s}, {2, u"Second"_s}}, service.listPageUrl(kPages, 2)));
+    service.putListPage(kPages, 1,
+                        page({{1, u"First clip"_s}, {2, u"Second"_s}},
+                             u"http://127.0.0.1:9/api/playlist/custom/7/videos?page=2&format=json"_s));
     service.putListPage(kPages, 2, page({{3, QString()}}));
     const Run run = download();
     const std::string out = run.out.join(u'\n').toStdString();
@@ -103,13 +107,15 @@ TEST_F(ListHeadless, APlaylistOverTwoPagesGivesAFileForEachVideo)
         EXPECT_NEAR(peers::probeDuration(saveDir + file), kSeconds, 0.5) << file.toStdString();
 }
 
-TEST_F(ListHeadless, ABrokenSecondPageEndsTheListWithWhatWasFound)
+TEST_F(ListHeadless, ABrokenSecondPageSavesWhatWasFoundAndFails)
 {
     service.putListPage(kPages, 1, page({{4, u"Kept"_s}}, service.listPageUrl(kPages, 2)));
     service.putListPage(kPages, 2, "<html><body>502 Bad Gateway</body></html>");
     Run run = download();
     std::string out = run.out.join(u'\n').toStdString();
-    EXPECT_EQ(run.exitCode, 0) << out;
+    // What was found is saved, and the run still fails: the list is not whole.
+    EXPECT_EQ(run.exitCode, 1) << out;
+    EXPECT_EQ(run.out.last(), u"[*] Download complete."_s) << out;
     EXPECT_TRUE(run.out.contains(u"[Error] A page of the list could not be read (%1); the list ends with the videos "
                                  u"found before it."_s.arg(service.listPageUrl(kPages, 2))))
         << out;
@@ -122,6 +128,35 @@ TEST_F(ListHeadless, ABrokenSecondPageEndsTheListWithWhatWasFound)
     out = run.out.join(u'\n').toStdString();
     EXPECT_EQ(run.exitCode, 1) << out;
     EXPECT_EQ(run.out.last(), u"[Error] File is not found on remote server."_s) << out;
+}
+
+// Entries the service says it will not give (paid, not out yet) are skipped,
+// each with a line, and counted; the others are saved.
+TEST_F(ListHeadless, VideosTheServiceWillNotGiveAreSkippedWithTheirReason)
+{
+    QJsonDocument document = QJsonDocument::fromJson(page({{6, u"Free"_s}, {7, u"Paid one"_s}, {8, u"Premiere"_s}}));
+    QJsonObject object = document.object();
+    QJsonArray results = object.value(u"results"_s).toArray();
+    QJsonObject paid = results[1].toObject();
+    paid.insert(u"is_paid"_s, true);
+    results[1] = paid;
+    QJsonObject premiere = results[2].toObject();
+    premiere.insert(u"future_publication"_s, u"2099-03-08T09:00:00"_s);
+    results[2] = premiere;
+    object.insert(u"results"_s, results);
+    service.putListPage(kPages, 1, QJsonDocument(object).toJson());
+
+    const Run run = download();
+    const std::string out = run.out.join(u'\n').toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.out.contains(u"[Warning] Skipped Paid one: The video is paid."_s)) << out;
+    EXPECT_TRUE(run.out.contains(
+        u"[Warning] Skipped Premiere: The video is not published yet; it comes out on 2099-03-08 09:00 UTC."_s))
+        << out;
+    EXPECT_TRUE(run.out.contains(u"[*] Videos skipped in the list: 2"_s)) << out;
+    EXPECT_TRUE(run.out.contains(u"[*] Videos found in the list: 1"_s)) << out;
+    EXPECT_EQ(savedFiles(), QStringList{u"Free.mp4"_s}) << out;
+    EXPECT_EQ(run.out.count(u"[*] Download complete."_s), 1) << out;
 }
 
 // Pages that repeat one video under ever new addresses: the list ends at the

@@ -114,12 +114,22 @@ TEST_F(PageFetch, BodiesComeBackWholeWhateverTheStatus)
     }
 }
 
-TEST_F(PageFetch, SendsTheAgentAndBypassesCaches)
+// As a browser on the service's site asks: its agent, the site as the Referer,
+// and JSON of the API.
+TEST_F(PageFetch, SendsTheAgentTheRefererAndBypassesCaches)
 {
+    settings.site_host = u"rutube.ru"_s;
     const QString headers = QString::fromUtf8(get(u"echo-headers"_s));
     EXPECT_TRUE(headers.contains(u"User-Agent: Kovinta-test/1.0 (fetch)\n"_s)) << headers.toStdString();
+    EXPECT_TRUE(headers.contains(u"Referer: https://rutube.ru/\n"_s)) << headers.toStdString();
     EXPECT_TRUE(headers.contains(u"Cache-Control: no-cache\n"_s)) << headers.toStdString();
     EXPECT_TRUE(headers.contains(u"Pragma: no-cache\n"_s)) << headers.toStdString();
+    EXPECT_FALSE(headers.contains(u"Accept: application/json"_s)) << headers.toStdString();
+
+    const PageResult api = Get_page_result(service.url(u"echo-headers"_s), {}, settings, kJsonCapBytes, {}, AnswerKind::Json);
+    const QString apiHeaders = QString::fromUtf8(api.body);
+    EXPECT_TRUE(apiHeaders.contains(u"Accept: application/json\n"_s)) << apiHeaders.toStdString();
+    EXPECT_TRUE(apiHeaders.contains(u"Referer: https://rutube.ru/\n"_s)) << apiHeaders.toStdString();
 }
 
 TEST_F(PageFetch, FailuresGiveTheEmptyText)

@@ -142,12 +142,12 @@ TEST_F(VideoLinks, ANumericEmbedLinkIsSavedUnderTheVideosIdWithItsSubtitles)
                                 world.service.url(u"subs/missing.vtt"_s) + u": HTTP 404"_s))
         << log().toStdString();
 
-    // The options were asked for the numeric id with the link's query, the
-    // information for the video's own id.
+    // The options were asked for the numeric id, the information for the
+    // video's own id, both with the link's query.
     const QStringList requests = world.service.requests();
-    EXPECT_TRUE(requests.contains(u"GET /api/play/options/6722881/?format=json&t=3 Kovinta-test"_s))
+    EXPECT_TRUE(requests.contains(u"GET /api/play/options/6722881/?format=json&no_404=true&t=3 Kovinta-test"_s))
         << requests.join(u'\n').toStdString();
-    EXPECT_TRUE(requests.contains(u"GET /api/video/%1/?format=json Kovinta-test"_s.arg(kVideoId)))
+    EXPECT_TRUE(requests.contains(u"GET /api/video/%1/?format=json&t=3 Kovinta-test"_s.arg(kVideoId)))
         << requests.join(u'\n').toStdString();
 }
 

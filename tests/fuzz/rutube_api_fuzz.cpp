@@ -4,16 +4,21 @@
 // of its form and every subtitle an http(s) address whose file stays beside
 // the video. What the saved file is told (video_tags.h) holds no control
 // character but a description's line breaks, a date of one form, a
-// description within its length, and a thumbnail only of http(s). The same bytes as a video link give an id of the documented form. Built as a libFuzzer target
+// description within its length, and a thumbnail only of http(s). A refusal
+// comes only from a JSON object, and the service's words in it are one short
+// line. The same bytes as a video link give an id of the documented form. Built as a libFuzzer target
 // with Clang (KOVINTA_FUZZ) and replayed over the stored corpus as an ordinary
 // test.
 
+#include "download/json_answer.h"
 #include "download/rutube_api.h"
+#include "download/rutube_refusal.h"
 #include "download/subtitle_files.h"
 #include "download/video_tags.h"
 #include "fuzz_support.h"
 #include "naming/title_lookup.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -75,6 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (!playlist.isEmpty()) {
         fuzz::fail(kTarget, "an answer read by one reader and not by another");
+    }
+
+    // A refusal's words are one line of a bounded length, whatever the answer
+    // holds; an answer that is no JSON object refuses nothing.
+    static const QDateTime now = QDateTime::fromSecsSinceEpoch(1780000000, Qt::UTC);
+    for (const long status : {200L, 244L, 404L}) {
+        for (const std::optional<VideoRefusal>& refusal :
+             {refusalFromOptions(status, json), refusalFromVideoAnswer(status, json, now)}) {
+            if (!refusal)
+                continue;
+            if (!parseJsonObject(json))
+                fuzz::fail(kTarget, "a refusal read from no JSON object");
+            if (refusal->serviceText.size() > 300 || refusal->serviceText.contains(u'\n')
+                || refusal->serviceText.contains(u'\r'))
+                fuzz::fail(kTarget, "the service's words are not one short line", refusal->serviceText);
+            if (refusal->kind == RefusalKind::NotPublishedYet && !(refusal->publication > now))
+                fuzz::fail(kTarget, "a publication still ahead that is not", refusal->publication.toString());
+        }
     }
 
     if (const std::optional<RutubeVideoLink> link = parseRutubeVideoLink(QString::fromUtf8(json))) {

@@ -110,7 +110,8 @@ exit 0)");
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(logged.last(), u"[*] Download complete."_s);
     EXPECT_EQ(toolArguments(AppSettings.wget_binary),
-              (QStringList{u"--user-agent"_s, u"Agent/1.0"_s, u"--tries"_s, u"3"_s, u"--read-timeout"_s, u"60"_s,
+              (QStringList{u"--user-agent"_s, u"Agent/1.0"_s, u"--referer"_s, u"https://rutube.ru/"_s, u"--tries"_s,
+                           u"3"_s, u"--read-timeout"_s, u"60"_s,
                            u"-O"_s, saveDir + u"clip.mp4.flv.part"_s, u"--no-proxy"_s, u"--"_s,
                            u"http://127.0.0.1/a b.flv"_s}));
     // The next download is proposed in the same folder.

@@ -199,6 +199,13 @@ http {
             alias %4/;
             limit_rate %6;
         }
+        # As the service's video servers answer today: only to a browser
+        # coming from the service's site.
+        location /guarded/ {
+            alias %4/;
+            if ($http_referer != "https://rutube.ru/") { return 403; }
+            if ($http_user_agent !~ "^Mozilla/5\.0 ") { return 403; }
+        }
     }
 }
 rtmp {

@@ -52,7 +52,8 @@ private:
 };
 
 // nginx with the RTMP module: files of `www` over HTTP (also below /slow/ at
-// `slowRate` bytes a second), and the folder `media` as the RTMP applications
+// `slowRate` bytes a second, and below /guarded/ only to requests with the
+// Referer https://rutube.ru/ and a User-Agent "Mozilla/5.0 ...", else 403), and the folder `media` as the RTMP applications
 // "vod" and "rutube_vod_2" (a play path mp4:dir/x.mp4 is media/dir/x.mp4).
 class Nginx final {
 public:

@@ -22,12 +22,13 @@ TEST(FfmpegCommandLine, CopiesTheStreamIntoAnMp4WithTheSettingsOfTheMoment)
 {
     TAppSettings settings;
     settings.user_agent = u"Agent \"7\""_s;
+    settings.site_host = u"rutube.ru"_s;
     settings.timeout = 30;
     settings.proxy_using = false;
     const ToolCommand command = ffmpegCommand(settings, request());
     const QStringList expected = {
         u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s, u"-user_agent"_s,
-        u"Agent \"7\""_s, u"-http_proxy"_s, QString(), u"-rw_timeout"_s, u"30000000"_s, u"-protocol_whitelist"_s,
+        u"Agent \"7\""_s, u"-referer"_s, u"https://rutube.ru/"_s, u"-http_proxy"_s, QString(), u"-rw_timeout"_s, u"30000000"_s, u"-protocol_whitelist"_s,
         u"http,https,tcp,tls,crypto,httpproxy"_s, u"-live_start_index"_s, u"0"_s, u"-i"_s, u"http://127.0.0.1:8/hls/master.m3u8?a=1&b=\"2\""_s,
         u"-c"_s, u"copy"_s, u"-f"_s, u"mp4"_s, u"-y"_s, u"file:/home/u/Videos/-odd \"name\".mp4"_s};
     EXPECT_EQ(command.program, u"/usr/bin/ffmpeg"_s);

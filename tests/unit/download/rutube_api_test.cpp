@@ -82,15 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"https://rutube.ru/tracks/1234567.html?v=0123456789abcdef0123456789abcdef", "",
                                ""}));
 
-TEST(RutubeApiUrls, OptionsCarryEveryQueryParameterOfTheLinkInfoNone)
+// A private video's key opens the stream options and the video information alike.
+TEST(RutubeApiUrls, OptionsAndInfoCarryEveryQueryParameterOfTheLink)
 {
     const RutubeVideoLink link{kId, u"p=abc%26d&t=1"_s};
     EXPECT_EQ(rutubeOptionsUrl(u"https://rutube.ru/api/"_s, link),
-              u"https://rutube.ru/api/play/options/0123456789abcdef0123456789abcdef/?format=json&p=abc%26d&t=1"_s);
+              u"https://rutube.ru/api/play/options/0123456789abcdef0123456789abcdef/?format=json&no_404=true&p=abc%26d&t=1"_s);
     EXPECT_EQ(rutubeOptionsUrl(u"http://127.0.0.1:8/api/"_s, {kId, {}}),
-              u"http://127.0.0.1:8/api/play/options/0123456789abcdef0123456789abcdef/?format=json"_s);
+              u"http://127.0.0.1:8/api/play/options/0123456789abcdef0123456789abcdef/?format=json&no_404=true"_s);
     EXPECT_EQ(rutubeVideoInfoUrl(u"https://rutube.ru/api/"_s, link),
-              u"https://rutube.ru/api/video/0123456789abcdef0123456789abcdef/?format=json"_s);
+              u"https://rutube.ru/api/video/0123456789abcdef0123456789abcdef/?format=json&p=abc%26d&t=1"_s);
+    EXPECT_EQ(rutubeVideoInfoUrl(u"http://127.0.0.1:8/api/"_s, {kId, {}}),
+              u"http://127.0.0.1:8/api/video/0123456789abcdef0123456789abcdef/?format=json"_s);
+    // The video the service names in place of a numeric embed keeps the key.
+    EXPECT_EQ(rutubeVideoInfoUrl(u"https://rutube.ru/api/"_s, effectiveVideoLink({u"6722881"_s, u"p=k"_s}, kId)),
+              u"https://rutube.ru/api/video/0123456789abcdef0123456789abcdef/?format=json&p=k"_s);
 }
 
 struct OptionsCase {

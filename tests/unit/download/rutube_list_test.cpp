@@ -187,14 +187,53 @@ TEST(RutubeListReading, FollowsNextUntilTheLastPage)
 {
     FakePages service;
     service.put(kFirst, pageOf(1, 2, pageUrl(2)));
-    // The next address is followed as given, wherever it points.
+    // Wherever the next address points, it is asked of the api prefix.
     service.put(pageUrl(2), pageOf(3, 4, u"http://127.0.0.1:1/elsewhere?page=3"_s));
-    service.put(u"http://127.0.0.1:1/elsewhere?page=3"_s, pageOf(4, 5));
+    service.put(kApi + u"elsewhere?page=3"_s, pageOf(4, 5));
     const RutubeListRead read = readFrom(service);
     EXPECT_EQ(read.end, ListEnd::Complete);
     EXPECT_EQ(idsOf(read.videos), idRange(1, 5));  // video 4 on two pages: once
     EXPECT_EQ(service.asked.size(), 3);
     EXPECT_TRUE(read.failedPage.isEmpty());
+}
+
+// The service names its next pages absolutely on its own host; they are asked
+// of the configured prefix, path below the API's root and query kept.
+TEST(RutubeListReading, NextPagesAreAskedOfTheApiPrefix)
+{
+    const struct {
+        const char* prefix;
+        const char* next;
+        const char* asked;  // empty: not followed
+    } cases[] = {
+        {"http://127.0.0.1:8/api/", "https://rutube.ru/api/metainfo/tv/8/video?page=2",
+         "http://127.0.0.1:8/api/metainfo/tv/8/video?page=2"},
+        {"http://127.0.0.1:8/guarded/api/", "https://rutube.ru/api/metainfo/tv/8/video?page=2&format=json",
+         "http://127.0.0.1:8/guarded/api/metainfo/tv/8/video?page=2&format=json"},
+        {"http://127.0.0.1:8/guarded/api/", "http://127.0.0.1:8/guarded/api/video/person/5/?page=3",
+         "http://127.0.0.1:8/guarded/api/video/person/5/?page=3"},
+        {"http://proxy.local/rt/", "https://rutube.ru/api/tags/video/1800/?page=2&x=%26",
+         "http://proxy.local/rt/tags/video/1800/?page=2&x=%26"},
+        {"https://rutube.ru/api/", "https://rutube.ru/somewhere/else?page=2", "https://rutube.ru/api/somewhere/else?page=2"},
+        {"https://rutube.ru/api/", "/api/relative?page=2", ""},
+        {"https://rutube.ru/api/", "file:///api/x?page=2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rutubeListNextPageUrl(QString::fromUtf8(c.prefix), QString::fromUtf8(c.next)), QString::fromUtf8(c.asked))
+            << c.next;
+
+    // A list read through a prefix of its own stays on it, page after page.
+    const QString local = u"http://127.0.0.1:8/api/"_s;
+    FakePages service;
+    service.put(local + u"playlist/custom/9/videos?page=1&format=json"_s,
+                pageOf(1, 2, u"https://rutube.ru/api/playlist/custom/9/videos?page=2&format=json"_s));
+    service.put(local + u"playlist/custom/9/videos?page=2&format=json"_s,
+                pageOf(3, 4, u"https://rutube.ru/api/playlist/custom/9/videos?page=1&format=json"_s));
+    const RutubeListRead read = readRutubeList(kPlaylist, local, service.fetch(), [] { return false; });
+    EXPECT_EQ(read.end, ListEnd::Complete);  // back to the first page: the end
+    EXPECT_EQ(idsOf(read.videos), idRange(1, 4));
+    EXPECT_EQ(service.asked, (QStringList{local + u"playlist/custom/9/videos?page=1&format=json"_s,
+                                          local + u"playlist/custom/9/videos?page=2&format=json"_s}));
 }
 
 struct EndCase {
@@ -238,6 +277,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Pages that repeat what came under new addresses end the list at the first of them.
         EndCase{"nothing new, pointing further", pageOf(1, 3, pageUrl(3)), ListEnd::Stalled, 3, 2},
         EndCase{"nothing new, the last page", pageOf(2, 3), ListEnd::Complete, 3, 2}));
+
+// Entries the service will not give are skipped, each once, with its reason,
+// and counted; a page of nothing but those still counts as bringing something.
+TEST(RutubeListReading, VideosTheServiceWillNotGiveAreSkippedAndCounted)
+{
+    QByteArray first = pageOf(1, 3, pageUrl(2));
+    // The second entry is paid, the third a premiere years ahead.
+    const QByteArray paidId = QByteArray(R"("id":")") + videoId(2).toUtf8();
+    const QByteArray premiereId = QByteArray(R"("id":")") + videoId(3).toUtf8();
+    const QByteArray paid = R"("is_paid":true,)" + paidId;
+    const QByteArray premiere = R"("future_publication":"2099-01-01T00:00:00",)" + premiereId;
+    first.replace(paidId, paid);
+    first.replace(premiereId, premiere);
+    QByteArray second = pageOf(2, 2);  // the paid one again
+    second.replace(R"("id":")", R"("is_paid":true,"id":")");
+    FakePages service;
+    service.put(kFirst, first);
+    service.put(pageUrl(2), second);
+    const RutubeListRead read = readFrom(service);
+    EXPECT_EQ(read.end, ListEnd::Complete);
+    EXPECT_EQ(idsOf(read.videos), idRange(1, 1));
+    ASSERT_EQ(idsOf(read.skipped), idRange(2, 3));
+    EXPECT_EQ(read.skipped[0].refusal->kind, RefusalKind::Paid);
+    EXPECT_EQ(read.skipped[1].refusal->kind, RefusalKind::NotPublishedYet);
+
+    const QList<ListLogLine> lines = listEndLines(read, 5);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(listLineText(lines[0], false), u"[Warning] Skipped Video 2: The video is paid."_s);
+    EXPECT_EQ(listLineText(lines[0], true), u"[Уведомление] Пропущено Video 2: Видео платное."_s);
+    EXPECT_EQ(listLineText(lines[1], false),
+              u"[Warning] Skipped Video 3: The video is not published yet; it comes out on 2099-01-01 00:00 UTC."_s);
+    EXPECT_EQ(lines[2], (ListLogLine{Msg::ListSkipped, {u"2"_s}, {}}));
+    EXPECT_EQ(lines[3], (ListLogLine{Msg::ListFound, {u"1"_s}, {}}));
+    EXPECT_EQ(listLineText(lines[3], false), u"[*] Videos found in the list: 1"_s);
+
+    // A title that holds a placeholder is shown as it stands.
+    ListLogLine odd = lines[0];
+    odd.arguments = QStringList{u"%2 50%1"_s};
+    EXPECT_EQ(listLineText(odd, false), u"[Warning] Skipped %2 50%1: The video is paid."_s);
+}
 
 // Every page new, and a next one named without end: the list stops being followed.
 TEST(RutubeListReading, EndsAfterTheMostPagesWithMoreToCome)

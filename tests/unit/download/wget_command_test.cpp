@@ -16,6 +16,7 @@ TAppSettings baseSettings()
 {
     TAppSettings settings;
     settings.user_agent = kUserAgent;
+    settings.site_host = QStringLiteral("rutube.ru");
     settings.tries = 3;
     settings.timeout = 60;
     return settings;
@@ -36,7 +37,7 @@ TEST(WgetCommand, WholeCommandLines)
         QString expected;
     };
     const QString head = uR"("/usr/bin/wget" --user-agent "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63")"
-                         uR"( --tries "3" --read-timeout "60" -O "/home/u/Downloads/clip.flv")"_s;
+                         uR"( --referer "https://rutube.ru/" --tries "3" --read-timeout "60" -O "/home/u/Downloads/clip.flv")"_s;
     std::vector<Case> cases;
 
     cases.push_back({"no proxy, no rate", baseSettings(), baseRequest(),
@@ -56,7 +57,7 @@ TEST(WgetCommand, WholeCommandLines)
     continued.continuePartial = true;
     cases.push_back({"continuing a partial file", baseSettings(), continued,
                      uR"("/usr/bin/wget" --user-agent "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63")"
-                     uR"( --tries "3" --read-timeout "60" -c -O "/home/u/Downloads/clip.flv" --no-proxy)"
+                     uR"( --referer "https://rutube.ru/" --tries "3" --read-timeout "60" -c -O "/home/u/Downloads/clip.flv" --no-proxy)"
                      uR"( -- "http://video.example/x.flv")"_s});
 
     TAppSettings socksProxy = baseSettings();
@@ -76,7 +77,7 @@ TEST(WgetCommand, WholeCommandLines)
                        QStringLiteral("/home/u/\"q\" clip\\"), QString()};
     cases.push_back({"quotes, blanks, trailing backslashes and a link to trim", other, odd,
                      uR"("/opt/My Tools\/wget" --user-agent "Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63")"
-                     uR"( --tries "255" --read-timeout "0" -O "/home/u/\"q\" clip\\" --no-proxy --limit-rate="32767k")"
+                     uR"( --referer "https://rutube.ru/" --tries "255" --read-timeout "0" -O "/home/u/\"q\" clip\\" --no-proxy --limit-rate="32767k")"
                      uR"( -- "http://h/a\"b --c\\")"_s});
 
     for (const Case& c : cases)
@@ -98,6 +99,7 @@ TEST(WgetCommand, EveryValueStaysOneArgumentAndTheLinkComesAfterTheOptionsEnd)
     const ToolCommand command = wgetCommand(settings, request);
     const QStringList expected = {
         QStringLiteral("--user-agent"), QStringLiteral("agent \"x\" -O /etc/passwd"),
+        QStringLiteral("--referer"), QStringLiteral("https://rutube.ru/"),
         QStringLiteral("--tries"), QStringLiteral("3"),
         QStringLiteral("--read-timeout"), QStringLiteral("60"),
         QStringLiteral("-O"), QStringLiteral("/home/u/--output clip.flv"),

@@ -24,7 +24,8 @@ inline TAppSettings documentedDefaults()
     s.sniff_rutube_video_links = true;
     s.write_metadata = true;
     s.ffmpeg_binary = QStringLiteral("ffmpeg");
-    s.user_agent = QStringLiteral("Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63");
+    s.user_agent = QStringLiteral(
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/143.0.0.0 Safari/537.36");
     s.preserve_filenames = true;
     s.wget_speed = 200;
     s.proxy_port = 0;

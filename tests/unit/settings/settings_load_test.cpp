@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                      s.api_prefix = QStringLiteral("http://127.0.0.1:8080/api/");
                      s.rtmpdump_player = QStringLiteral("http://127.0.0.1:8080/player.swf");
                  }},
+        // The agent once written as the default is refused by the service today.
+        LoadCase{"former_default_agent_counts_as_unset",
+                 "[Other]\nuser agent=Opera/9.80 (Windows NT 6.1; U; ru) Presto/2.6.30 Version/10.63\n",
+                 [](TAppSettings&) {}},
         LoadCase{"empty_text_value_is_empty_not_default", "[Other]\nuser agent=\n[Rtmp]\nrtmpdump flashver=  \n",
                  [](TAppSettings& s) {
                      s.user_agent.clear();
