@@ -336,9 +336,9 @@ void HlsDownloader::work(std::shared_ptr<Run> run)
     QFile existing(folder + QLatin1Char('/') + kManifest);
     const bool resumable = existing.open(QIODevice::ReadOnly) && existing.readAll() == manifest;
     existing.close();
-    // The folder reserved for this run, still closed to others: the join and
+    // The folder reserved for this run, still this user's alone: the join and
     // ffmpeg write into it by name.
-    if (!isPrivateFolder(folder)) {
+    if (!isFolderOfThisUserAlone(folder)) {
         fail(Msg::WriteFailed, {folder});
         return;
     }

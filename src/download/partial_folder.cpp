@@ -48,9 +48,9 @@ void clearPartialFolder(const QString& folder, bool everything)
         dir.remove(name);
 }
 
-bool isPrivateFolder(const QString& folder)
+bool isFolderOfThisUserAlone(const QString& folder)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

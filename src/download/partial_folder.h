@@ -19,6 +19,8 @@ QString coverFileName(const QString& extension);
 // Removes the segments, manifest, playlist, cover and unfinished files; with
 // `everything` also the MP4 and the link record. Files of other names stay.
 void clearPartialFolder(const QString& folder, bool everything);
-// Whether `folder` is a folder of this user's closed to everyone else (not a
-// symbolic link): what the tools may write into by name.
-bool isPrivateFolder(const QString& folder);
+// Whether `folder` is a folder of this user's that nobody else can write (not
+// a symbolic link): what the tools may write into by name. A folder made by
+// this program is closed to others entirely (0700); one on a file system that
+// shows fixed modes (FAT: 0755) still counts.
+bool isFolderOfThisUserAlone(const QString& folder);

@@ -236,13 +236,14 @@ TEST(PartialFile, APartialFolderIsClosedToOthers)
     const QString dir = test_env::freshDir(u"partial"_s) + u'/';
     auto first = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
     EXPECT_EQ(modeOf(first->partialPath()), 0700u);
-    EXPECT_TRUE(isPrivateFolder(first->partialPath()));
+    EXPECT_TRUE(isFolderOfThisUserAlone(first->partialPath()));
     test_env::writeFile(first->partialPath() + u"/00000.ts"_s, "segment");
     first.reset();
 
-    // An earlier version's folder, open to reading: gone on from and closed.
+    // An earlier version's folder, open to reading: still this user's alone;
+    // gone on from and closed.
     ::chmod(QFile::encodeName(dir + u"clip.mp4.part"_s).constData(), 0755);
-    EXPECT_FALSE(isPrivateFolder(dir + u"clip.mp4.part"_s));
+    EXPECT_TRUE(isFolderOfThisUserAlone(dir + u"clip.mp4.part"_s));
     auto again = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
     EXPECT_TRUE(again->continues());
     EXPECT_EQ(modeOf(again->partialPath()), 0700u);
@@ -250,6 +251,7 @@ TEST(PartialFile, APartialFolderIsClosedToOthers)
 
     // Open to writing by others: left alone, whatever link it records.
     ::chmod(QFile::encodeName(dir + u"clip.mp4.part"_s).constData(), 0777);
+    EXPECT_FALSE(isFolderOfThisUserAlone(dir + u"clip.mp4.part"_s));
     auto open = reserve(dir + u"clip.mp4"_s, kLink, PartialKind::Folder);
     EXPECT_EQ(open->finalPath(), dir + u"clip (2).mp4"_s);
     EXPECT_FALSE(open->continues());
