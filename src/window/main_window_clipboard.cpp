@@ -106,9 +106,12 @@ void Tfrm_main::Clipboard_changed()
         return;
     // Queued before the field changes: a link waiting for its auto-download
     // is the field's, and goes first. Into the save field's folder, named
-    // after the link by its entry's own lookup.
-    if (actions.queueLink &&
-        !reportingErrors(*this, [&] { Download_or_queue(*text, directoryPart(edt_savename->currentText())); }))
+    // after the link by its entry's own lookup, which it waits for with name
+    // detection on, also when it could start at once beside others.
+    if (actions.queueLink && !reportingErrors(*this, [&] {
+            Queue_armed_link(*text);
+            Request_or_queue(*text, directoryPart(edt_savename->currentText()), AppSettings.auto_name_detection);
+        }))
         return;
     edt_ads->setText(*text);
     if (actions.lookUpName)

@@ -100,7 +100,10 @@ void Tfrm_main::Queue_armed_link(const QString& next)
         return;
     const QString armed = edt_ads->text();
     const std::optional<QString> name = m_autoname->Take_pending_name(armed);
-    const bool naming = !name && AppSettings.auto_name_detection && RunState.name_lookup_running;
+    // Without a name of its own the entry is named by its own lookup and waits
+    // for it: the window's lookup may still run, or have found nothing yet.
+    const bool naming = !name && AppSettings.auto_name_detection &&
+                        (RunState.name_lookup_running || fileNamePart(edt_savename->currentText()).isEmpty());
     Stop_autoname();
     if (armed == next)
         return;
