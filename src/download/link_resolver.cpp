@@ -13,22 +13,10 @@ namespace {
 // Why a thumbnail fetched is no cover; empty when it is one.
 QString coverFailureOf(const PageResult& page, const QString& extension)
 {
-    switch (page.end) {
-    case PageEnd::TooLarge:
-        return QStringLiteral("larger than %1 bytes").arg(kMaxCoverBytes);
-    case PageEnd::Cancelled:
-        return QStringLiteral("cancelled");
-    case PageEnd::Failed:
-        return page.timedOut ? QStringLiteral("no answer in time") : QStringLiteral("no connection");
-    case PageEnd::Complete:
-    case PageEnd::Stopped:
-        break;
-    }
-    if (page.httpStatus < 200 || page.httpStatus > 299)
-        return QStringLiteral("HTTP %1").arg(page.httpStatus);
-    if (extension.isEmpty())
-        return QStringLiteral("not a JPEG or PNG picture");
-    return {};
+    QString failure = pageFailure(page, kMaxCoverBytes);
+    if (failure.isEmpty() && extension.isEmpty())
+        failure = QStringLiteral("not a JPEG or PNG picture");
+    return failure;
 }
 
 // The video's page on the service; a private video's token stays out of the file.

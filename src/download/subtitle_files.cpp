@@ -29,22 +29,10 @@ QString fileNameSafe(const QString& text, qsizetype limit)
 
 QString failureOf(const PageResult& page)
 {
-    switch (page.end) {
-    case PageEnd::TooLarge:
-        return QStringLiteral("larger than %1 bytes").arg(kSubtitleCapBytes);
-    case PageEnd::Cancelled:
-        return QStringLiteral("cancelled");
-    case PageEnd::Failed:
-        return page.timedOut ? QStringLiteral("no answer in time") : QStringLiteral("no connection");
-    case PageEnd::Complete:
-    case PageEnd::Stopped:
-        break;
-    }
-    if (page.httpStatus < 200 || page.httpStatus > 299)
-        return QStringLiteral("HTTP %1").arg(page.httpStatus);
-    if (page.body.isEmpty())
-        return QStringLiteral("empty file");
-    return {};
+    QString failure = pageFailure(page, kSubtitleCapBytes);
+    if (failure.isEmpty() && page.body.isEmpty())
+        failure = QStringLiteral("empty file");
+    return failure;
 }
 
 }  // namespace

@@ -93,6 +93,24 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
+QString pageFailure(const PageResult& page, qsizetype capBytes)
+{
+    switch (page.end) {
+    case PageEnd::TooLarge:
+        return QStringLiteral("larger than %1 bytes").arg(capBytes);
+    case PageEnd::Cancelled:
+        return QStringLiteral("cancelled");
+    case PageEnd::Failed:
+        return page.timedOut ? QStringLiteral("no answer in time") : QStringLiteral("no connection");
+    case PageEnd::Complete:
+    case PageEnd::Stopped:
+        break;
+    }
+    if (page.httpStatus < 200 || page.httpStatus > 299)
+        return QStringLiteral("HTTP %1").arg(page.httpStatus);
+    return {};
+}
+
 PageResult fetchPage(const PageRequest& request)
 {
     PageResult result;

@@ -70,6 +70,12 @@ struct PageResult {
     long httpStatus = 0;
 };
 
+// Why a fetch capped at `capBytes` gave no usable answer, in words for the
+// log ("larger than N bytes", "no answer in time", "HTTP 404", ...); empty when
+// the whole body came with a 2xx status. What the body must hold is the
+// caller's to check.
+QString pageFailure(const PageResult& page, qsizetype capBytes);
+
 // One GET with the cache bypassed, redirects followed (HTTP and HTTPS only), no
 // look at the HTTP status, every byte of the body kept. Blocks until done.
 PageResult fetchPage(const PageRequest& request);
